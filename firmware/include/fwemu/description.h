@@ -1,0 +1,53 @@
+// A machine description: which controllers are attached, how, and who they
+// are. Read by the kelc tool, the device managers and the serial emulator
+// from the same JSON text (docs/machine.md).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fwemu {
+
+enum class Interface { Usb, Rs232 };
+enum class Attach { Linked, Serial };
+
+struct ControllerDescription {
+  std::string name;  // USB_DEVICE<n> or RS232_DEVICE<n>
+  Interface interface = Interface::Usb;
+  Attach attach = Attach::Linked;
+  int device_number = 0;  // n of the name, 0..9
+  int com_port = 1;       // RS232 only
+  std::string pid = "1000";
+  std::string model = "QXRB7200";
+  std::string firmware = "V32110";
+  int capability = 4;
+  std::string uu = "QXRB72002";
+  std::optional<std::array<uint16_t, 63>> eeprom;  // words 1..63; factory when absent
+};
+
+struct MachineDescription {
+  bool older_numbering = false;
+  bool virtual_clock = false;
+  std::vector<ControllerDescription> controllers;
+
+  std::vector<const ControllerDescription*> of(Interface i) const;
+  const ControllerDescription* find(std::string_view name) const;
+};
+
+// Throws DescriptionError with a message naming the field at fault.
+struct DescriptionError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+MachineDescription parse_description(std::string_view json_text);
+std::string to_json(const MachineDescription& description);
+
+// One USB controller (QXRB7200, V32110, capability 4) linked, one RS232
+// controller (QXRB7200, V30100) on an emulated serial line as COM1.
+MachineDescription builtin_description();
+
+}  // namespace fwemu

@@ -1,0 +1,170 @@
+#include "fwemu/description.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+
+namespace fwemu {
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void fail(const std::string& what) { throw DescriptionError(what); }
+
+// Reads "USB_DEVICE3" / "RS232_DEVICE3" into interface and device number.
+void read_name(ControllerDescription& c) {
+  std::string_view name = c.name;
+  std::string_view digits;
+  if (name.starts_with("USB_DEVICE")) {
+    c.interface = Interface::Usb;
+    digits = name.substr(10);
+  } else if (name.starts_with("RS232_DEVICE")) {
+    c.interface = Interface::Rs232;
+    digits = name.substr(12);
+  } else {
+    fail("controller name \"" + c.name + "\" must be USB_DEVICE<n> or RS232_DEVICE<n>");
+  }
+  int n = -1;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() || n < 0 || n > 9)
+    fail("controller name \"" + c.name + "\" needs a device number 0..9");
+  c.device_number = n;
+}
+
+template <typename T>
+T field(const json& object, const char* key, T fallback, const std::string& where) {
+  if (!object.contains(key)) return fallback;
+  try {
+    return object.at(key).get<T>();
+  } catch (const json::exception&) {
+    fail(where + ": field \"" + key + "\" has the wrong type");
+  }
+}
+
+ControllerDescription read_controller(const json& j, size_t index) {
+  const std::string where = "controllers[" + std::to_string(index) + "]";
+  if (!j.is_object()) fail(where + " must be an object");
+  ControllerDescription c;
+  c.name = field<std::string>(j, "name", "", where);
+  if (c.name.empty()) fail(where + ": \"name\" is required");
+  read_name(c);
+  if (j.contains("interface")) {
+    const auto iface = field<std::string>(j, "interface", "", where);
+    const Interface wanted = iface == "usb" ? Interface::Usb
+                             : iface == "rs232" ? Interface::Rs232
+                                                : (fail(where + ": interface must be usb or rs232"), Interface::Usb);
+    if (wanted != c.interface) fail(where + ": interface does not match the name " + c.name);
+  }
+  const auto attach = field<std::string>(j, "attach", "linked", where);
+  if (attach == "linked") c.attach = Attach::Linked;
+  else if (attach == "serial") c.attach = Attach::Serial;
+  else fail(where + ": attach must be linked or serial");
+  if (c.attach == Attach::Serial && c.interface != Interface::Rs232)
+    fail(where + ": only RS232 controllers attach by a serial line");
+  c.com_port = field<int>(j, "com", c.device_number + 1, where);
+  if (c.com_port < 1 || c.com_port > 255) fail(where + ": com must be 1..255");
+  c.pid = field<std::string>(j, "pid", c.pid, where);
+  if (c.pid != "1000" && c.pid != "2000") fail(where + ": pid must be \"1000\" or \"2000\"");
+  c.model = field<std::string>(j, "model", c.model, where);
+  if (c.model.size() != 8) fail(where + ": model must have 8 characters");
+  c.firmware = field<std::string>(j, "firmware", c.firmware, where);
+  if (c.firmware.empty() || c.firmware.size() > 8) fail(where + ": firmware text must have 1..8 characters");
+  c.capability = field<int>(j, "capability", c.capability, where);
+  if (c.capability < 0 || c.capability > 9999) fail(where + ": capability must be 0..9999");
+  c.uu = field<std::string>(j, "uu", c.uu, where);
+  if (c.uu.size() != 9) fail(where + ": uu must have 9 characters");
+  if (j.contains("eeprom")) {
+    const auto words = field<std::vector<int>>(j, "eeprom", {}, where);
+    if (words.size() != 63) fail(where + ": eeprom must list 63 words");
+    std::array<uint16_t, 63> image{};
+    for (size_t i = 0; i < 63; ++i) {
+      if (words[i] < 0 || words[i] > 0xFFFF) fail(where + ": eeprom words must be 0..65535");
+      image[i] = static_cast<uint16_t>(words[i]);
+    }
+    c.eeprom = image;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::vector<const ControllerDescription*> MachineDescription::of(Interface i) const {
+  std::vector<const ControllerDescription*> out;
+  for (const auto& c : controllers)
+    if (c.interface == i) out.push_back(&c);
+  return out;
+}
+
+const ControllerDescription* MachineDescription::find(std::string_view name) const {
+  for (const auto& c : controllers)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+MachineDescription parse_description(std::string_view json_text) {
+  json j;
+  try {
+    j = json::parse(json_text);
+  } catch (const json::parse_error& e) {
+    fail(std::string("machine description is not valid JSON: ") + e.what());
+  }
+  if (!j.is_object()) fail("machine description must be a JSON object");
+  MachineDescription d;
+  const auto numbering = field<std::string>(j, "numbering", "current", "description");
+  if (numbering == "older") d.older_numbering = true;
+  else if (numbering != "current") fail("numbering must be current or older");
+  d.virtual_clock = field<bool>(j, "virtual_clock", false, "description");
+  if (!j.contains("controllers")) {
+    d.controllers = builtin_description().controllers;
+    return d;
+  }
+  const json& list = j.at("controllers");
+  if (!list.is_array()) fail("controllers must be an array");
+  for (size_t i = 0; i < list.size(); ++i) {
+    ControllerDescription c = read_controller(list[i], i);
+    if (d.find(c.name)) fail("controller " + c.name + " is listed twice");
+    for (const auto& other : d.controllers)
+      if (c.interface == Interface::Rs232 && other.interface == Interface::Rs232 && other.com_port == c.com_port)
+        fail("controllers " + other.name + " and " + c.name + " share COM" + std::to_string(c.com_port));
+    d.controllers.push_back(std::move(c));
+  }
+  return d;
+}
+
+std::string to_json(const MachineDescription& d) {
+  json j;
+  j["numbering"] = d.older_numbering ? "older" : "current";
+  j["virtual_clock"] = d.virtual_clock;
+  j["controllers"] = json::array();
+  for (const auto& c : d.controllers) {
+    json o{{"name", c.name},
+           {"interface", c.interface == Interface::Usb ? "usb" : "rs232"},
+           {"attach", c.attach == Attach::Linked ? "linked" : "serial"},
+           {"model", c.model},
+           {"firmware", c.firmware},
+           {"capability", c.capability},
+           {"uu", c.uu}};
+    if (c.interface == Interface::Rs232) o["com"] = c.com_port;
+    else o["pid"] = c.pid;
+    if (c.eeprom) o["eeprom"] = std::vector<int>(c.eeprom->begin(), c.eeprom->end());
+    j["controllers"].push_back(std::move(o));
+  }
+  return j.dump(2);
+}
+
+MachineDescription builtin_description() {
+  MachineDescription d;
+  ControllerDescription usb;
+  usb.name = "USB_DEVICE0";
+  usb.firmware = "V32110";
+  ControllerDescription rs;
+  rs.name = "RS232_DEVICE0";
+  rs.interface = Interface::Rs232;
+  rs.attach = Attach::Serial;
+  rs.com_port = 1;
+  rs.firmware = "V30100";
+  d.controllers = {usb, rs};
+  return d;
+}
+
+}  // namespace fwemu

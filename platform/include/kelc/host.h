@@ -1,0 +1,66 @@
+// Host services that have no Windows name: the machine root, the clock mode,
+// Windows-shaped path resolution and device-tree publishing. Used by the
+// outside-world components (managers, emulator, kelc tool) and by tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelc {
+
+// The machine root: $KELC_ROOT, else ~/.local/state/kelc. Everything
+// machine-wide lives under it: registry.db, c/ (drive C:), run/, emu/.
+std::filesystem::path machine_root();
+// Points this process (and the programs it starts) at another root.
+void set_machine_root(const std::filesystem::path& root);
+// Creates the root's folders (c/WINDOWS/system32/drivers, c/WINDOWS/inf,
+// run/dev, run/emu, emu) if missing.
+void prepare_machine_root(const std::filesystem::path& root);
+
+std::filesystem::path run_dir();                      // root/run
+std::filesystem::path device_socket(std::string_view name);  // root/run/dev/<name>
+std::filesystem::path emulator_dir(std::string_view controller);  // root/emu/<name>
+std::filesystem::path debug_log_path();               // root/run/debug.log
+
+// ---- clock ----------------------------------------------------------------
+// The virtual clock is a counter shared by every process of the machine
+// (root/run/vclock). It is on when that file exists; then Sleep and waits
+// return at once and advance it.
+bool virtual_clock_enabled();
+void enable_virtual_clock(const std::filesystem::path& root);  // creates run/vclock at 0
+uint64_t now_ms();          // monotonic milliseconds (virtual or real)
+void advance_ms(uint64_t ms);  // Sleep's body: advance the virtual clock or sleep for real
+
+// ---- paths ----------------------------------------------------------------
+// Maps a Windows-shaped path ("C:\WINDOWS\inf\oem0.inf", "errmsg.txt",
+// ".\Tarnix.ico") to a host path. Drive C: is root/c; backslashes separate;
+// every existing component is matched without regard to case. Components
+// that do not exist keep their spelling.
+std::filesystem::path host_path(std::string_view windows_path);
+// Case-insensitive lookup of a bare name in one folder.
+std::optional<std::filesystem::path> find_in_folder(const std::filesystem::path& folder,
+                                                    std::string_view name);
+
+// ---- device tree ------------------------------------------------------------
+struct DeviceNode {
+  std::string instance_id;                 // e.g. USB\VID_1391&PID_1000\USB_DEVICE0
+  std::vector<std::string> hardware_ids;   // REG_MULTI_SZ HardwareID
+  std::string service;                     // Service
+  std::string class_name;                  // Class
+  bool present = true;
+};
+// Creates or replaces the node under HKLM\SYSTEM\CurrentControlSet\Enum.
+bool publish_device_node(const DeviceNode& node);
+bool set_device_present(std::string_view instance_id, bool present);
+bool remove_device_node(std::string_view instance_id);
+
+// ---- debug output -------------------------------------------------------------
+// Also copy OutputDebugStringA text to standard error (kelc dbgview and
+// KELC_DEBUG_STDERR=1 turn it on).
+void set_debug_to_stderr(bool on);
+
+}  // namespace kelc
