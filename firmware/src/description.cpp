@@ -11,6 +11,16 @@ using nlohmann::json;
 
 [[noreturn]] void fail(const std::string& what) { throw DescriptionError(what); }
 
+// Identity texts go on the line inside replies: a byte of 0x80 or above
+// would read as a touch report, a control byte (0x01, 0x0D) as a frame edge.
+bool printable_ascii(std::string_view text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
 // Reads "USB_DEVICE3" / "RS232_DEVICE3" into interface and device number.
 void read_name(ControllerDescription& c) {
   std::string_view name = c.name;
@@ -66,13 +76,14 @@ ControllerDescription read_controller(const json& j, size_t index) {
   c.pid = field<std::string>(j, "pid", c.pid, where);
   if (c.pid != "1000" && c.pid != "2000") fail(where + ": pid must be \"1000\" or \"2000\"");
   c.model = field<std::string>(j, "model", c.model, where);
-  if (c.model.size() != 8) fail(where + ": model must have 8 characters");
+  if (c.model.size() != 8 || !printable_ascii(c.model)) fail(where + ": model must have 8 printable ASCII characters");
   c.firmware = field<std::string>(j, "firmware", c.firmware, where);
-  if (c.firmware.empty() || c.firmware.size() > 8) fail(where + ": firmware text must have 1..8 characters");
+  if (c.firmware.empty() || c.firmware.size() > 8 || !printable_ascii(c.firmware))
+    fail(where + ": firmware text must have 1..8 printable ASCII characters");
   c.capability = field<int>(j, "capability", c.capability, where);
   if (c.capability < 0 || c.capability > 9999) fail(where + ": capability must be 0..9999");
   c.uu = field<std::string>(j, "uu", c.uu, where);
-  if (c.uu.size() != 9) fail(where + ": uu must have 9 characters");
+  if (c.uu.size() != 9 || !printable_ascii(c.uu)) fail(where + ": uu must have 9 printable ASCII characters");
   if (j.contains("eeprom")) {
     const auto words = field<std::vector<int>>(j, "eeprom", {}, where);
     if (words.size() != 63) fail(where + ": eeprom must list 63 words");

@@ -1,41 +1,27 @@
 // The emulated touch controller: its command language, its 64-word EEPROM
 // and working parameters, touch reporting and fault modes. One object per
 // controller; it does no I/O of its own except its state files, so the same
-// model runs inside a manager (linked) or behind a pty (serial).
+// model runs inside a manager (linked) or behind a pty (serial). Not
+// thread-safe: its owner serialises the calls.
 #pragma once
 
+#include "fwemu/calibration_capture.h"
 #include "fwemu/description.h"
+#include "fwemu/factory_eeprom.h"
+#include "fwemu/fault.h"
+#include "fwemu/frame_log.h"
 
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <optional>
-#include <string_view>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fwemu {
-
-enum class FaultMode {
-  None,
-  Silent,     // no reply at all
-  Short,      // reply cut to its first half (at least one byte dropped)
-  Garbled,    // reply bytes between the frame bytes changed
-  Lowercase,  // hexadecimal digits in lower case
-  Leading,    // two extra bytes before the reply
-  Late,       // reply held back for fault_ms
-  Nak,        // refusal 01 '1' 0D in place of the reply
-  Unplug,     // nothing received or sent; the manager sees the device gone
-};
-
-struct Fault {
-  FaultMode mode = FaultMode::None;
-  int remaining = -1;     // frames still affected; -1: until cleared
-  uint32_t delay_ms = 0;  // Late only
-};
 
 // Bytes the controller sends, and when (milliseconds on the machine clock).
 struct Output {
@@ -45,61 +31,88 @@ struct Output {
 
 class Controller {
  public:
-  // state_dir holds eeprom.bin and frames.log (created when missing).
+  // state_dir holds eeprom.bin and frames.log (created when missing). A
+  // missing or damaged eeprom.bin starts from the description's words, or the
+  // factory image, and is written at once. Throws std::system_error when the
+  // state files cannot be created.
   Controller(ControllerDescription description, std::filesystem::path state_dir);
 
   const ControllerDescription& description() const { return description_; }
 
   // Bytes from the host, in any pieces; each complete frame (0x01 ... 0x0D)
-  // is answered by queueing its reply. now_ms stamps due times.
+  // is answered by queueing its reply. now_ms stamps due times. Bytes before
+  // a 0x01 are noise; a 0x01 starts a frame afresh.
   void receive(std::span<const uint8_t> bytes, uint64_t now_ms);
 
-  // Removes and returns every byte that is due at now_ms, in order.
+  // Removes and returns every byte that is due at now_ms, in order; each
+  // reply or report handed out goes to the frame log.
   std::vector<uint8_t> take_due(uint64_t now_ms);
   // The due time of the earliest queued output, if any (for timers).
   std::optional<uint64_t> next_due() const;
 
   // A touch at raw controller coordinates (0..16383); reported only while
   // touch reporting is on (after MS/MP, not after MI) and not unplugged.
+  // pen_down() follows the finger either way.
   void touch(uint16_t x, uint16_t y, bool down, uint64_t now_ms);
 
+  // The fault covers the next fault.remaining answered frames ("Z" is never
+  // answered; while unplugged every frame counts). A frame refused by Nak is
+  // not carried out; under the other modes the controller acts and only its
+  // reply suffers. Unplugging loses whatever was still queued.
   void set_fault(Fault fault);
   Fault fault() const { return fault_; }
   bool unplugged() const { return fault_.mode == FaultMode::Unplug; }
   bool reporting() const { return reporting_; }
   bool pen_down() const { return pen_down_; }
+  // The last of MS / MP chose point mode (MP).
+  bool point_mode() const { return point_mode_; }
+  // A capture was taken ("CA") since the controller started.
+  bool capture_taken() const { return capture_.has_value(); }
 
-  uint16_t eeprom_word(int index) const;  // 0..63
+  uint16_t eeprom_word(int index) const;  // 0..63; 0 outside
+  const EepromImage& eeprom() const { return eeprom_; }
+  // Working parameters 0x01, 0x02, 0x03, 0x05, 0x10..0x21 and EEPROM words
+  // 0x81..0xBF; any other address is unknown (0, *known = false).
   uint16_t parameter(uint8_t address, bool* known = nullptr) const;
 
+  // Longest frame kept while waiting for its 0x0D; a longer one is dropped.
+  static constexpr std::size_t kMaxFrame = 64;
+
  private:
-  // (implementation detail; see controller.cpp)
-  void answer(std::string_view command, uint64_t now_ms);
-  void queue(std::vector<uint8_t> reply, uint64_t now_ms, bool is_reply);
-  void log(std::string_view direction, std::span<const uint8_t> bytes);
-  void save_eeprom();
+  struct Reply {
+    std::vector<uint8_t> bytes;  // empty: the command is not answered
+    bool carries_hex = false;    // hexadecimal digits follow the frame start
+  };
+
+  void handle_frame(std::span<const uint8_t> frame, uint64_t now_ms);
+  Reply answer(std::string_view command);
+  Reply get_parameter(std::string_view address);
+  Reply set_parameter(std::string_view operands);
+  Reply store_working_set();
+  Reply restore_factory();
+  void load_working_set();
+  bool set_eeprom(const EepromImage& image);
+  void send(std::vector<uint8_t> bytes, uint64_t due_ms);
+  void count_faulted_frame();
 
   ControllerDescription description_;
   std::filesystem::path state_dir_;
-  std::array<uint16_t, 64> eeprom_{};
-  std::array<uint16_t, 64> factory_{};
+  FrameLog log_;
+  EepromImage eeprom_{};
+  EepromImage factory_{};
   std::array<uint16_t, 0x22> working_{};  // addresses 0x00..0x21
   std::vector<uint8_t> partial_;          // bytes of a frame not yet complete
-  std::deque<Output> outbox_;
+  bool in_frame_ = false;                 // a 0x01 started partial_
+  std::deque<Output> outbox_;             // ordered by due time
   Fault fault_;
   bool reporting_ = true;
+  bool point_mode_ = false;
   bool pen_down_ = false;
-  std::vector<uint16_t> capture_;  // CA/GC calibration capture values
-  uint16_t capture_x_count_ = 0;
-  uint16_t capture_y_count_ = 0;
+  std::optional<CalibrationCapture> capture_;
 };
 
 // Builds the 5-byte touch report.
 std::array<uint8_t, 5> touch_report(uint16_t x, uint16_t y, bool down);
-
-// The text form of a fault mode ("silent", "late", ...) and back.
-std::string_view fault_name(FaultMode mode);
-std::optional<FaultMode> fault_from_name(std::string_view name);
 
 // Answers one control-socket request (docs/machine.md) for a controller.
 // Returns the JSON answer text. Used by the manager (linked controllers)

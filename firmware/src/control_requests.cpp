@@ -1,0 +1,136 @@
+#include "fwemu/controller.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+namespace fwemu {
+namespace {
+
+using nlohmann::json;
+
+constexpr int64_t kMaxCoordinate = 16383;  // 14 bits in a touch report
+constexpr int64_t kMaxLateMs = 600'000;
+
+std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string failure(const std::string& error) { return dump(json{{"ok", false}, {"error", error}}); }
+
+// Reads an integer field; nothing with an error message when it is missing,
+// not an integer or outside lo..hi.
+std::optional<int64_t> integer(const json& request, const char* key, int64_t lo, int64_t hi, std::string& error) {
+  if (!request.contains(key)) {
+    error = std::string("\"") + key + "\" is required";
+    return std::nullopt;
+  }
+  const json& v = request.at(key);
+  if (!v.is_number_integer()) {
+    error = std::string("\"") + key + "\" must be an integer";
+    return std::nullopt;
+  }
+  const int64_t n = v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+                        ? std::numeric_limits<int64_t>::max()
+                        : v.get<int64_t>();
+  if (n < lo || n > hi) {
+    error = std::string("\"") + key + "\" must be " + std::to_string(lo) + ".." + std::to_string(hi);
+    return std::nullopt;
+  }
+  return n;
+}
+
+std::string touch(Controller& c, const json& request, bool tap, uint64_t now_ms) {
+  std::string error;
+  const auto x = integer(request, "x", 0, kMaxCoordinate, error);
+  if (!x) return failure(error);
+  const auto y = integer(request, "y", 0, kMaxCoordinate, error);
+  if (!y) return failure(error);
+  bool down = true;
+  if (!tap && request.contains("down")) {
+    if (!request.at("down").is_boolean()) return failure("\"down\" must be true or false");
+    down = request.at("down").get<bool>();
+  }
+  const bool reported = c.reporting() && !c.unplugged();
+  const auto px = static_cast<uint16_t>(*x), py = static_cast<uint16_t>(*y);
+  if (tap) {
+    c.touch(px, py, true, now_ms);
+    c.touch(px, py, false, now_ms);
+  } else {
+    c.touch(px, py, down, now_ms);
+  }
+  return dump(json{{"ok", true}, {"reported", reported}});
+}
+
+std::string fault(Controller& c, const json& request) {
+  if (!request.contains("mode") || !request.at("mode").is_string()) return failure("\"mode\" must be a fault mode name");
+  const auto mode = fault_from_name(request.at("mode").get<std::string>());
+  if (!mode)
+    return failure("unknown fault mode \"" + request.at("mode").get<std::string>() +
+                   "\" (none, silent, short, garbled, lowercase, leading, late, nak, unplug)");
+  Fault f;
+  f.mode = *mode;
+  std::string error;
+  if (request.contains("count")) {
+    const auto count = integer(request, "count", 1, std::numeric_limits<int>::max(), error);
+    if (!count) return failure(error);
+    f.remaining = static_cast<int>(*count);
+  }
+  if (f.mode == FaultMode::Late) {
+    const auto ms = integer(request, "ms", 0, kMaxLateMs, error);
+    if (!ms) return failure("late needs " + error);
+    f.delay_ms = static_cast<uint32_t>(*ms);
+  } else if (request.contains("ms")) {
+    return failure("\"ms\" belongs to the late mode only");
+  }
+  c.set_fault(f);
+  return dump(json{{"ok", true}, {"fault", fault_name(c.fault().mode)}, {"remaining", c.fault().remaining}});
+}
+
+std::string status(const Controller& c) {
+  const auto& d = c.description();
+  json j{{"ok", true},
+         {"name", d.name},
+         {"interface", d.interface == Interface::Usb ? "usb" : "rs232"},
+         {"attach", d.attach == Attach::Linked ? "linked" : "serial"},
+         {"model", d.model},
+         {"firmware", d.firmware},
+         {"capability", d.capability},
+         {"fault", fault_name(c.fault().mode)},
+         {"remaining", c.fault().remaining},
+         {"reporting", c.reporting()},
+         {"mode", c.point_mode() ? "point" : "stream"},
+         {"pen_down", c.pen_down()},
+         {"unplugged", c.unplugged()}};
+  if (d.interface == Interface::Rs232) j["com"] = d.com_port;
+  if (c.fault().mode == FaultMode::Late) j["ms"] = c.fault().delay_ms;
+  return dump(j);
+}
+
+std::string eeprom(const Controller& c) {
+  return dump(json{{"ok", true}, {"words", std::vector<uint16_t>(c.eeprom().begin(), c.eeprom().end())}});
+}
+
+std::string dispatch(Controller& c, std::string_view request_json, uint64_t now_ms) {
+  const json request = json::parse(request_json, nullptr, false);
+  if (request.is_discarded()) return failure("request is not valid JSON");
+  if (!request.is_object()) return failure("request must be a JSON object");
+  if (!request.contains("cmd") || !request.at("cmd").is_string()) return failure("\"cmd\" must name a command");
+  const auto cmd = request.at("cmd").get<std::string>();
+  if (cmd == "touch") return touch(c, request, false, now_ms);
+  if (cmd == "tap") return touch(c, request, true, now_ms);
+  if (cmd == "fault") return fault(c, request);
+  if (cmd == "status") return status(c);
+  if (cmd == "eeprom") return eeprom(c);
+  return failure("unknown command \"" + cmd + "\" (touch, tap, fault, status, eeprom)");
+}
+
+}  // namespace
+
+std::string handle_control_request(Controller& controller, std::string_view request_json, uint64_t now_ms) {
+  try {
+    return dispatch(controller, request_json, now_ms);
+  } catch (...) {
+    return R"({"ok":false,"error":"internal error"})";
+  }
+}
+
+}  // namespace fwemu

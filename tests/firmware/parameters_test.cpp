@@ -1,0 +1,149 @@
+// Working parameters, EEPROM words and how GP / SP / PL / R / RD move values
+// between them and the state file.
+#include "controller_fixture.h"
+
+#include "fwemu/eeprom_file.h"
+#include "fwemu/factory_eeprom.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace fwemu::test {
+namespace {
+
+Bytes file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ControllerTest, WorkingParameterChangesAtOnceAndReachesEepromOnlyWithPL) {
+  EXPECT_EQ(exchange("SP012005"), kAck);
+  EXPECT_EQ(exchange("GP01"), frame("2005"));
+  EXPECT_EQ(exchange("GP99"), frame("1003")) << "EEPROM word 25 untouched before PL";
+
+  restart();
+  EXPECT_EQ(exchange("GP01"), frame("1003")) << "an unsaved working value is lost at power-off";
+
+  EXPECT_EQ(exchange("SP012005"), kAck);
+  EXPECT_EQ(exchange("PL"), kAck);
+  EXPECT_EQ(exchange("GP99"), frame("2005"));
+  restart();
+  EXPECT_EQ(exchange("GP01"), frame("2005"));
+  EXPECT_EQ(controller().eeprom_word(25), 0x2005);
+}
+
+TEST_F(ControllerTest, EveryWorkingParameterMirrorsItsWord) {
+  struct Mirror {
+    uint8_t address;
+    int word;
+  };
+  std::vector<Mirror> mirrors{{0x01, 25}, {0x02, 26}, {0x03, 27}, {0x05, 29}};
+  for (int i = 0; i < 18; ++i) mirrors.push_back({static_cast<uint8_t>(0x10 + i), 1 + i});
+
+  for (const auto& m : mirrors) {
+    const uint16_t value = static_cast<uint16_t>(0xA000 + m.word);
+    char sp[16];
+    std::snprintf(sp, sizeof sp, "SP%02X%04X", m.address, value);
+    ASSERT_EQ(exchange(sp), kAck) << sp;
+  }
+  EXPECT_EQ(exchange("PL"), kAck);
+  for (const auto& m : mirrors) EXPECT_EQ(controller().eeprom_word(m.word), 0xA000 + m.word) << "word " << m.word;
+
+  // And back: EEPROM words reach the working set through R.
+  for (const auto& m : mirrors) {
+    char sp[16];
+    std::snprintf(sp, sizeof sp, "SP%02X%04X", 0x80 + m.word, 0x5000 + m.word);
+    ASSERT_EQ(exchange(sp), kAck) << sp;
+    EXPECT_EQ(get(m.address), 0xA000 + m.word) << "working value waits for R";
+  }
+  EXPECT_EQ(exchange("R"), kAck);
+  for (const auto& m : mirrors) EXPECT_EQ(get(m.address), 0x5000 + m.word) << "address " << int{m.address};
+}
+
+TEST_F(ControllerTest, ResetDropsUnsavedWorkingValues) {
+  EXPECT_EQ(exchange("SP020A40"), kAck);
+  EXPECT_EQ(exchange("R"), kAck);
+  EXPECT_EQ(exchange("GP02"), frame("7D40"));
+}
+
+TEST_F(ControllerTest, EepromWordPersistsAtOnceInTheDocumentedFileLayout) {
+  EXPECT_EQ(exchange("SP811234"), kAck);
+  const Bytes stored = file_bytes(state_dir() / "eeprom.bin");
+  ASSERT_EQ(stored.size(), 128u);
+  EXPECT_EQ(stored[2], 0x34);
+  EXPECT_EQ(stored[3], 0x12);
+  EXPECT_EQ(stored[2 * 26], 0x40) << "word 26 low byte";
+  EXPECT_EQ(stored[2 * 26 + 1], 0x7D) << "word 26 high byte";
+
+  restart();
+  EXPECT_EQ(exchange("GP81"), frame("1234"));
+  EXPECT_EQ(exchange("GP10"), frame("1234")) << "working set loaded from the EEPROM at start";
+}
+
+TEST_F(ControllerTest, RestoreDefaultsResetsEepromAndWorkingSet) {
+  EXPECT_EQ(exchange("SP9F0101"), kAck);
+  EXPECT_EQ(exchange("SP014444"), kAck);
+  EXPECT_EQ(exchange("SP9E3021"), kAck);
+  EXPECT_EQ(exchange("RD"), kAck);
+  EXPECT_EQ(controller().eeprom(), factory_eeprom());
+  EXPECT_EQ(exchange("GP01"), frame("1003"));
+  EXPECT_EQ(read_eeprom_file(state_dir() / "eeprom.bin"), factory_eeprom());
+}
+
+TEST_F(ControllerTest, StartingImageDependsOnTheStateFile) {
+  ControllerDescription described = usb_controller();
+  std::array<uint16_t, 63> words{};
+  for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(i + 1);
+  described.eeprom = words;
+
+  // No file: the description's words, written out at once.
+  restart(described);
+  EXPECT_EQ(controller().eeprom_word(0), 0);
+  EXPECT_EQ(controller().eeprom_word(1), 1);
+  EXPECT_EQ(controller().eeprom_word(63), 63);
+  EXPECT_EQ(exchange("GP01"), frame("0019")) << "working 0x01 from word 25";
+  EXPECT_EQ(read_eeprom_file(state_dir() / "eeprom.bin"), controller().eeprom());
+
+  // A file beats the description.
+  EXPECT_EQ(exchange("SP810777"), kAck);
+  restart(described);
+  EXPECT_EQ(controller().eeprom_word(1), 0x0777);
+
+  // A damaged file is replaced: the description's words, or else the factory image.
+  std::ofstream(state_dir() / "eeprom.bin", std::ios::binary | std::ios::trunc) << "short";
+  restart(described);
+  EXPECT_EQ(controller().eeprom_word(1), 1);
+  std::ofstream(state_dir() / "eeprom.bin", std::ios::binary | std::ios::trunc) << std::string(130, 'x');
+  restart();
+  EXPECT_EQ(controller().eeprom(), factory_eeprom());
+  EXPECT_EQ(file_bytes(state_dir() / "eeprom.bin").size(), 128u);
+}
+
+TEST_F(ControllerTest, UnsavableChangeIsRefusedAndNotTaken) {
+  EXPECT_EQ(exchange("SP811111"), kAck);
+  // A directory in the file's place makes every rename onto it fail.
+  std::filesystem::remove(state_dir() / "eeprom.bin");
+  std::filesystem::create_directories(state_dir() / "eeprom.bin" / "blocker");
+
+  EXPECT_EQ(exchange("SP811234"), kRefusal);
+  EXPECT_EQ(exchange("GP81"), frame("1111"));
+  EXPECT_EQ(exchange("SP014444"), kAck) << "working values need no file";
+  EXPECT_EQ(exchange("PL"), kRefusal);
+  EXPECT_EQ(exchange("GP99"), frame("1003"));
+  EXPECT_EQ(exchange("SP9C0480"), kRefusal);
+  EXPECT_EQ(exchange("RD"), kRefusal);
+  EXPECT_EQ(exchange("GP01"), frame("4444")) << "a refused RD leaves the working set alone";
+  EXPECT_EQ(exchange("PL"), kRefusal);
+  // No temporary files are left behind.
+  for (const auto& entry : std::filesystem::directory_iterator(state_dir()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST(ControllerState, UnusableStateFolderFailsConstruction) {
+  TempDir dir;
+  std::ofstream(dir.path() / "file") << "x";
+  EXPECT_THROW({ Controller c(usb_controller(), dir.path() / "file" / "sub"); }, std::system_error);
+}
+
+}  // namespace
+}  // namespace fwemu::test
