@@ -81,15 +81,18 @@ typedef long long (*FARPROC)();
 #define ERROR_DEV_NOT_EXIST 55L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_BROKEN_PIPE 109L
+#define ERROR_BUSY 170L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_MORE_DATA 234L
 #define ERROR_NO_MORE_ITEMS 259L
+#define ERROR_KEY_DELETED 1018L
 #define ERROR_IO_DEVICE 1117L
 #define ERROR_DEVICE_NOT_CONNECTED 1167L
 #define ERROR_NOT_FOUND 1168L
+#define ERROR_INVALID_USER_BUFFER 1784L
 
 KELC_HOST_API DWORD WINAPI GetLastError(void);
 KELC_HOST_API void WINAPI SetLastError(DWORD error);
@@ -125,7 +128,9 @@ KELC_HOST_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess
                                         LPSECURITY_ATTRIBUTES lpSecurityAttributes,
                                         DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
                                         HANDLE hTemplateFile);
-// Synchronous only: lpOverlapped must be null.
+// Synchronous only: lpOverlapped must be null. Only the bytes the manager
+// returned are written to lpOutBuffer; a refused request returns none
+// (except with ERROR_MORE_DATA) and sets the manager's error.
 KELC_HOST_API BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
                                           DWORD nInBufferSize, LPVOID lpOutBuffer,
                                           DWORD nOutBufferSize, LPDWORD lpBytesReturned,
@@ -172,8 +177,9 @@ KELC_HOST_API LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD
                                             DWORD dwType, const BYTE* lpData, DWORD cbData);
 KELC_HOST_API LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 KELC_HOST_API LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
-// Values come in insertion order; lpcchValueName counts characters without
-// the terminator on input and output.
+// Values come in insertion order. On input *lpcchValueName is the size of the
+// name buffer in characters including the terminator; on output it is the
+// name's length without the terminator.
 KELC_HOST_API LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName,
                                            LPDWORD lpcchValueName, LPDWORD lpReserved,
                                            LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);

@@ -10,40 +10,43 @@
 #include <string_view>
 #include <vector>
 
+#include <kelc/api.h>
+
 namespace kelc {
 
 // The machine root: $KELC_ROOT, else ~/.local/state/kelc. Everything
 // machine-wide lives under it: registry.db, c/ (drive C:), run/, emu/.
-std::filesystem::path machine_root();
+KELC_API std::filesystem::path machine_root();
 // Points this process (and the programs it starts) at another root.
-void set_machine_root(const std::filesystem::path& root);
+KELC_API void set_machine_root(const std::filesystem::path& root);
 // Creates the root's folders (c/WINDOWS/system32/drivers, c/WINDOWS/inf,
-// run/dev, run/emu, emu) if missing.
-void prepare_machine_root(const std::filesystem::path& root);
+// run/dev, run/emu, run/pids, emu) if missing.
+KELC_API void prepare_machine_root(const std::filesystem::path& root);
 
-std::filesystem::path run_dir();                      // root/run
-std::filesystem::path device_socket(std::string_view name);  // root/run/dev/<name>
-std::filesystem::path emulator_dir(std::string_view controller);  // root/emu/<name>
-std::filesystem::path debug_log_path();               // root/run/debug.log
+KELC_API std::filesystem::path run_dir();                                  // root/run
+KELC_API std::filesystem::path device_socket(std::string_view name);       // root/run/dev/<name>
+KELC_API std::filesystem::path emulator_dir(std::string_view controller);  // root/emu/<name>
+KELC_API std::filesystem::path debug_log_path();                           // root/run/debug.log
 
 // ---- clock ----------------------------------------------------------------
 // The virtual clock is a counter shared by every process of the machine
 // (root/run/vclock). It is on when that file exists; then Sleep and waits
 // return at once and advance it.
-bool virtual_clock_enabled();
-void enable_virtual_clock(const std::filesystem::path& root);  // creates run/vclock at 0
-uint64_t now_ms();          // monotonic milliseconds (virtual or real)
-void advance_ms(uint64_t ms);  // Sleep's body: advance the virtual clock or sleep for real
+KELC_API bool virtual_clock_enabled();
+// Creates run/vclock at 0; a clock that is already on keeps running.
+KELC_API void enable_virtual_clock(const std::filesystem::path& root);
+KELC_API uint64_t now_ms();             // monotonic milliseconds (virtual or real)
+KELC_API void advance_ms(uint64_t ms);  // Sleep's body: advance the virtual clock or sleep for real
 
 // ---- paths ----------------------------------------------------------------
 // Maps a Windows-shaped path ("C:\WINDOWS\inf\oem0.inf", "errmsg.txt",
 // ".\Tarnix.ico") to a host path. Drive C: is root/c; backslashes separate;
 // every existing component is matched without regard to case. Components
 // that do not exist keep their spelling.
-std::filesystem::path host_path(std::string_view windows_path);
+KELC_API std::filesystem::path host_path(std::string_view windows_path);
 // Case-insensitive lookup of a bare name in one folder.
-std::optional<std::filesystem::path> find_in_folder(const std::filesystem::path& folder,
-                                                    std::string_view name);
+KELC_API std::optional<std::filesystem::path> find_in_folder(const std::filesystem::path& folder,
+                                                             std::string_view name);
 
 // ---- device tree ------------------------------------------------------------
 struct DeviceNode {
@@ -54,13 +57,17 @@ struct DeviceNode {
   bool present = true;
 };
 // Creates or replaces the node under HKLM\SYSTEM\CurrentControlSet\Enum.
-bool publish_device_node(const DeviceNode& node);
-bool set_device_present(std::string_view instance_id, bool present);
-bool remove_device_node(std::string_view instance_id);
+// The instance id has three parts (enumerator\device\instance); empty
+// hardware ids, service or class leave that value out. Values other
+// installers keep on the node (driver key, description) stay. false when the
+// id or a hardware id is malformed or the registry cannot be written.
+KELC_API bool publish_device_node(const DeviceNode& node);
+KELC_API bool set_device_present(std::string_view instance_id, bool present);
+KELC_API bool remove_device_node(std::string_view instance_id);
 
 // ---- debug output -------------------------------------------------------------
 // Also copy OutputDebugStringA text to standard error (kelc dbgview and
 // KELC_DEBUG_STDERR=1 turn it on).
-void set_debug_to_stderr(bool on);
+KELC_API void set_debug_to_stderr(bool on);
 
 }  // namespace kelc

@@ -1,0 +1,255 @@
+// Control devices: CreateFileA("\\.\Name") connects to the manager's
+// SOCK_SEQPACKET socket root/run/dev/Name; each DeviceIoControl is one
+// request message and one answer message (kelc/device_wire.h).
+#include <kelc/device_wire.h>
+#include <kelc/host.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "c_boundary.h"
+#include "handle_values.h"
+
+namespace {
+
+namespace wire = kelc::wire;
+
+class DeviceConnection {
+ public:
+  explicit DeviceConnection(int fd) : fd_(fd) {}
+  DeviceConnection(const DeviceConnection&) = delete;
+  DeviceConnection& operator=(const DeviceConnection&) = delete;
+  ~DeviceConnection() { ::close(fd_); }
+
+  // One request and its answer, never interleaved with another thread's.
+  BOOL control(DWORD code, std::span<const std::byte> input, LPVOID output, DWORD output_size,
+               DWORD& bytes_returned);
+
+ private:
+  bool send_request(DWORD code, std::span<const std::byte> input, DWORD output_size);
+
+  std::mutex mutex_;
+  int fd_;
+  std::vector<std::byte> answer_buffer_;
+  bool broken_ = false;  // the manager went away; later requests fail at once
+};
+
+bool DeviceConnection::send_request(DWORD code, std::span<const std::byte> input,
+                                    DWORD output_size) {
+  const wire::RequestHeader header{wire::kRequestMagic, code, output_size,
+                                   static_cast<uint32_t>(input.size())};
+  std::vector<std::byte> message(sizeof header + input.size());
+  std::memcpy(message.data(), &header, sizeof header);
+  if (!input.empty()) std::memcpy(message.data() + sizeof header, input.data(), input.size());
+  for (;;) {
+    ssize_t sent = ::send(fd_, message.data(), message.size(), MSG_NOSIGNAL);
+    if (sent == static_cast<ssize_t>(message.size())) return true;
+    if (sent < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+BOOL DeviceConnection::control(DWORD code, std::span<const std::byte> input, LPVOID output,
+                               DWORD output_size, DWORD& bytes_returned) {
+  std::lock_guard lock(mutex_);
+  bytes_returned = 0;
+  if (broken_ || !send_request(code, input, output_size)) {
+    broken_ = true;
+    SetLastError(ERROR_BROKEN_PIPE);
+    return FALSE;
+  }
+
+  std::vector<std::byte>& answer = answer_buffer_;
+  answer.resize(sizeof(wire::AnswerHeader) + wire::kMaxPayload);
+  iovec part{answer.data(), answer.size()};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  ssize_t received;
+  do {
+    received = ::recvmsg(fd_, &message, 0);
+  } while (received < 0 && errno == EINTR);
+  if (received <= 0) {  // 0: the manager closed its end
+    broken_ = true;
+    SetLastError(ERROR_BROKEN_PIPE);
+    return FALSE;
+  }
+
+  wire::AnswerHeader header{};
+  if ((message.msg_flags & MSG_TRUNC) != 0 || static_cast<size_t>(received) < sizeof header) {
+    SetLastError(ERROR_IO_DEVICE);
+    return FALSE;
+  }
+  std::memcpy(&header, answer.data(), sizeof header);
+  const size_t payload = static_cast<size_t>(received) - sizeof header;
+  // A malformed answer writes nothing into the caller's buffer.
+  if (header.magic != wire::kAnswerMagic || header.bytes_returned != payload ||
+      header.bytes_returned > output_size || header.ok > 1) {
+    SetLastError(ERROR_IO_DEVICE);
+    return FALSE;
+  }
+  // As on Windows, a failed request hands back no output, except the
+  // "more data" warning, which comes with the part that fitted.
+  if (header.ok == 0 && header.error != ERROR_MORE_DATA) {
+    SetLastError(header.error);
+    return FALSE;
+  }
+  if (payload > 0) std::memcpy(output, answer.data() + sizeof header, payload);
+  bytes_returned = header.bytes_returned;
+  if (header.ok == 0) {
+    SetLastError(header.error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::mutex table_mutex;
+std::map<uintptr_t, std::shared_ptr<DeviceConnection>>& device_table() {
+  static std::map<uintptr_t, std::shared_ptr<DeviceConnection>> table;
+  return table;
+}
+
+std::shared_ptr<DeviceConnection> find_device(HANDLE handle) {
+  std::lock_guard lock(table_mutex);
+  auto& table = device_table();
+  auto it = table.find(reinterpret_cast<uintptr_t>(handle));
+  return it == table.end() ? nullptr : it->second;
+}
+
+// Connects to a Unix socket by path. A path too long for sockaddr_un is
+// reached through its folder's descriptor under /proc/self/fd.
+int connect_seqpacket(const std::filesystem::path& path) {
+  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string target = path.native();
+  int folder = -1;
+  if (target.size() >= sizeof address.sun_path) {
+    folder = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+      ::close(fd);
+      return -1;
+    }
+    target = "/proc/self/fd/" + std::to_string(folder) + "/" + path.filename().native();
+  }
+  int result = -1;
+  if (target.size() < sizeof address.sun_path) {
+    std::memcpy(address.sun_path, target.c_str(), target.size() + 1);
+    do {
+      result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+  }
+  if (folder >= 0) ::close(folder);
+  if (result != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// "\\.\Name" names the control device Name; anything else is not a device.
+std::optional<std::string_view> device_name(std::string_view file_name) {
+  constexpr std::string_view prefix = "\\\\.\\";
+  if (!file_name.starts_with(prefix)) return std::nullopt;
+  file_name.remove_prefix(prefix.size());
+  if (file_name.empty() || file_name == "." || file_name == ".." ||
+      file_name.find_first_of("\\/") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return file_name;
+}
+
+}  // namespace
+
+extern "C" {
+
+KELC_HOST_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD, DWORD, LPSECURITY_ATTRIBUTES,
+                                        DWORD, DWORD, HANDLE) {
+  return kelc::detail::guarded(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+    if (lpFileName == nullptr) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+    }
+    auto name = device_name(lpFileName);
+    if (!name) {
+      SetLastError(std::string_view(lpFileName).starts_with("\\\\.\\") ? ERROR_FILE_NOT_FOUND
+                                                                      : ERROR_NOT_SUPPORTED);
+      return INVALID_HANDLE_VALUE;
+    }
+    int fd = connect_seqpacket(kelc::device_socket(*name));
+    if (fd < 0) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    auto connection = std::make_shared<DeviceConnection>(fd);
+    const uintptr_t value = kelc::detail::next_handle_value();
+    std::lock_guard lock(table_mutex);
+    device_table().emplace(value, std::move(connection));
+    SetLastError(ERROR_SUCCESS);
+    return reinterpret_cast<HANDLE>(value);
+  });
+}
+
+KELC_HOST_API BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
+                                          DWORD nInBufferSize, LPVOID lpOutBuffer,
+                                          DWORD nOutBufferSize, LPDWORD lpBytesReturned,
+                                          LPOVERLAPPED lpOverlapped) {
+  if (lpBytesReturned != nullptr) *lpBytesReturned = 0;
+  return kelc::detail::guarded(FALSE, [&]() -> BOOL {
+    if (lpOverlapped != nullptr) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
+    }
+    if (nInBufferSize > kelc::wire::kMaxPayload || nOutBufferSize > kelc::wire::kMaxPayload ||
+        (lpInBuffer == nullptr && nInBufferSize != 0) ||
+        (lpOutBuffer == nullptr && nOutBufferSize != 0)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    auto connection = find_device(hDevice);
+    if (!connection) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    DWORD returned = 0;
+    const std::span input(static_cast<const std::byte*>(lpInBuffer), nInBufferSize);
+    BOOL ok = connection->control(dwIoControlCode, input, lpOutBuffer, nOutBufferSize, returned);
+    if (lpBytesReturned != nullptr) *lpBytesReturned = returned;
+    return ok;
+  });
+}
+
+KELC_HOST_API BOOL WINAPI CloseHandle(HANDLE hObject) {
+  return kelc::detail::guarded(FALSE, [&]() -> BOOL {
+    std::shared_ptr<DeviceConnection> closing;  // released outside the table lock
+    {
+      std::lock_guard lock(table_mutex);
+      auto& table = device_table();
+      auto it = table.find(reinterpret_cast<uintptr_t>(hObject));
+      if (it == table.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+      }
+      closing = std::move(it->second);
+      table.erase(it);
+    }
+    return TRUE;
+  });
+}
+
+}  // extern "C"
