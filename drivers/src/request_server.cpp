@@ -1,0 +1,89 @@
+#include "request_server.h"
+
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include <cstring>
+
+#include "kelc/device_wire.h"
+#include "unix_socket.h"
+
+namespace nvtmgr {
+namespace {
+
+using kelc::wire::AnswerHeader;
+using kelc::wire::kMaxPayload;
+using kelc::wire::RequestHeader;
+
+constexpr mode_t kSocketMode = 0660;
+
+}  // namespace
+
+RequestServer::RequestServer(EventLoop& loop, Manager& manager, std::filesystem::path socket_path)
+    : loop_(loop),
+      manager_(manager),
+      table_(manager.numbering()),
+      socket_path_(std::move(socket_path)),
+      listener_(listen_seqpacket(socket_path_, kSocketMode)),
+      buffer_(sizeof(RequestHeader) + kMaxPayload) {
+  listener_watch_ = loop_.watch(listener_.get(), EPOLLIN, [this](uint32_t) { accept_clients(); });
+}
+
+RequestServer::~RequestServer() {
+  clients_.clear();
+  listener_watch_.reset();
+  listener_.reset();
+  ::unlink(socket_path_.c_str());
+}
+
+void RequestServer::accept_clients() {
+  while (UniqueFd fd = accept_connection(listener_.get())) {
+    if (!peer_is_trusted(fd.get())) continue;  // closed as it goes out of scope
+    const int number = fd.get();
+    Client client{std::move(fd), {}};
+    try {
+      client.watch = loop_.watch(number, EPOLLIN | EPOLLRDHUP, [this, number](uint32_t events) { serve(number, events); });
+    } catch (const std::system_error&) {
+      continue;  // no room to watch it: turned away, the others are served on
+    }
+    clients_[number] = std::move(client);
+  }
+}
+
+void RequestServer::drop(int fd) { clients_.erase(fd); }
+
+void RequestServer::serve(int fd, uint32_t events) {
+  // One message per wakeup: other clients get their turn in between.
+  const Received received = receive_message(fd, buffer_);
+  if (received.kind == Received::Kind::Closed) return drop(fd);
+  if (received.kind == Received::Kind::Nothing) {
+    if (events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP)) drop(fd);
+    return;
+  }
+  const size_t stored = std::min(received.size, buffer_.size());
+  const Answer answer =
+      answer_message(std::span<const uint8_t>(buffer_.data(), stored), received.truncated);
+
+  AnswerHeader header{};
+  header.magic = kelc::wire::kAnswerMagic;
+  header.ok = answer.ok ? 1 : 0;
+  header.error = answer.ok ? 0 : answer.error;
+  header.bytes_returned = static_cast<uint32_t>(answer.output.size());
+  const auto* head = reinterpret_cast<const uint8_t*>(&header);
+  if (!send_message(fd, std::span<const uint8_t>(head, sizeof(header)), answer.output)) drop(fd);
+}
+
+Answer RequestServer::answer_message(std::span<const uint8_t> message, bool truncated) {
+  if (truncated || message.size() < sizeof(RequestHeader)) return Answer::failure(ERROR_INVALID_PARAMETER);
+  RequestHeader header{};
+  std::memcpy(&header, message.data(), sizeof(header));
+  const auto input = message.subspan(sizeof(RequestHeader));
+  if (header.magic != kelc::wire::kRequestMagic || header.in_length != input.size() ||
+      header.in_length > kMaxPayload || header.out_capacity > kMaxPayload)
+    return Answer::failure(ERROR_INVALID_PARAMETER);
+  return table_.dispatch(manager_, header.code, input, header.out_capacity);
+}
+
+}  // namespace nvtmgr
