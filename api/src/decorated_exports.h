@@ -1,0 +1,12 @@
+// Exports published under decorated names only (see export_table.cpp); they
+// are plain C++ functions so that no plain-named symbol leaves the library.
+#pragma once
+
+#include <windows.h>
+
+namespace kelapi {
+
+int GetUSBControllerName(BYTE index, char* buffer, BYTE length);
+BYTE SetUpEventHandle(void* handle, void* event);
+
+}  // namespace kelapi

@@ -1,0 +1,46 @@
+// The library's per-process state. All of it is static and zeroed at load:
+// nothing here lives on the heap.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include <windows.h>
+
+#include "controller_handle.h"
+
+namespace kelapi {
+
+inline constexpr size_t kNameEntrySize = 20;  // 19 characters and the terminator
+inline constexpr size_t kMaxNameLength = kNameEntrySize - 1;
+inline constexpr size_t kControllerEntries = 20;
+inline constexpr size_t kUsbEntries = 10;
+
+using NameEntry = std::array<char, kNameEntrySize>;
+
+std::string_view name_in(const NameEntry& entry);
+void store_name(NameEntry& entry, std::string_view name);
+
+// One device manager's handle, shared by every connection of its interface type.
+struct ManagerConnection {
+  const char* device_name;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  uint8_t connections = 0;  // OpenController calls not yet matched by CloseController
+
+  bool is_open() const { return handle != INVALID_HANDLE_VALUE; }
+};
+
+struct LibraryState {
+  std::array<NameEntry, kControllerEntries> controller_names{};
+  uint8_t controller_count = 0;
+  std::array<NameEntry, kUsbEntries> usb_names{};
+  ManagerConnection rs232{"\\\\.\\NvtRs232D"};
+  ManagerConnection usb{"\\\\.\\NvtUsbMgr"};
+};
+
+LibraryState& library_state();
+ManagerConnection& manager_of(Interface interface);
+
+}  // namespace kelapi

@@ -1,0 +1,99 @@
+#include "api_test_support.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace kelapi::test {
+
+std::string description_of(const std::vector<std::string>& controllers, bool virtual_clock) {
+  std::string text = R"({"numbering":"current","virtual_clock":)";
+  text += virtual_clock ? "true" : "false";
+  text += R"(,"controllers":[)";
+  for (size_t i = 0; i < controllers.size(); ++i) {
+    if (i != 0) text += ',';
+    text += R"({"attach":"linked",)" + controllers[i] + "}";
+  }
+  return text + "]}";
+}
+
+std::string hex(std::string_view bytes) {
+  std::string text;
+  char digits[4];
+  for (const char byte : bytes) {
+    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(byte));
+    if (!text.empty()) text += ' ';
+    text += digits;
+  }
+  return text;
+}
+
+std::vector<std::string> received(const kelc::test::TestMachine& machine, std::string_view controller) {
+  const std::string marker = std::string(controller) + " rx ";
+  std::vector<std::string> frames;
+  for (const std::string& line : machine.frames(controller))
+    if (line.starts_with(marker)) frames.push_back(line.substr(marker.size()));
+  return frames;
+}
+
+void close_all_connections() {
+  // Connection counters are 8-bit: 255 closes end any number of opens.
+  for (int i = 0; i < 255; ++i) {
+    CloseController(100);
+    CloseController(200);
+  }
+}
+
+std::optional<std::vector<uint8_t>> ask_manager(const char* device_name, Request request,
+                                                std::vector<uint8_t> input, size_t output_size) {
+  HANDLE manager = CreateFileA(device_name, GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (manager == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::vector<uint8_t> output(output_size);
+  DWORD returned = 0;
+  const BOOL ok = DeviceIoControl(manager, *code_of(request, kBuildNumbering), input.data(),
+                                  static_cast<DWORD>(input.size()), output.data(),
+                                  static_cast<DWORD>(output.size()), &returned, nullptr);
+  CloseHandle(manager);
+  if (!ok) return std::nullopt;
+  output.resize(returned);
+  return output;
+}
+
+namespace {
+HMODULE library() {
+  static HMODULE module = LoadLibraryA("kelapi");
+  return module;
+}
+}  // namespace
+
+KelapiGetUSBControllerName bound_get_usb_controller_name() {
+  return reinterpret_cast<KelapiGetUSBControllerName>(
+      reinterpret_cast<void (*)()>(GetProcAddress(library(), KELAPI_GET_USB_CONTROLLER_NAME_EXPORT)));
+}
+
+KelapiSetUpEventHandle bound_set_up_event_handle() {
+  return reinterpret_cast<KelapiSetUpEventHandle>(
+      reinterpret_cast<void (*)()>(GetProcAddress(library(), KELAPI_SET_UP_EVENT_HANDLE_EXPORT)));
+}
+
+int open_socket_count() {
+  int sockets = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink(entry.path(), ec);
+    if (!ec && target.native().starts_with("socket:")) ++sockets;
+  }
+  return sockets;
+}
+
+LinkedMachineTest::LinkedMachineTest(std::string description) : machine(std::move(description)) {
+  close_all_connections();
+  GetExistControllers();
+  usb = OpenController("USB_DEVICE0");
+  rs232 = OpenController("RS232_DEVICE0");
+}
+
+}  // namespace kelapi::test

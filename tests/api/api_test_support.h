@@ -1,0 +1,58 @@
+// What the API tests share: a machine brought up per test, the frames a
+// controller received, and a direct line to a manager for looking at what
+// the library changed there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <kelapi/kelapi.h>
+#include <kelapi/request_codes.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "test_machine.h"
+
+namespace kelapi::test {
+
+// A description of linked controllers, virtual clock on. Each entry is a
+// controller object's JSON without braces, e.g. R"("name":"RS232_DEVICE9","com":10)".
+std::string description_of(const std::vector<std::string>& controllers, bool virtual_clock = true);
+
+// "01 4D 53 0D" for the bytes 0x01 'M' 'S' 0x0D.
+std::string hex(std::string_view bytes);
+
+// The frames the controller received, as hex text, in order.
+std::vector<std::string> received(const kelc::test::TestMachine& machine, std::string_view controller);
+
+// Ends every connection a test left open, so the library's shared manager
+// handles are closed when the next test starts.
+void close_all_connections();
+
+// One request sent straight to a manager, beside the library: how tests look
+// at manager state the library changed.
+std::optional<std::vector<uint8_t>> ask_manager(const char* device_name, Request request,
+                                                std::vector<uint8_t> input, size_t output_size);
+
+// Calls an export published only under its decorated name.
+KelapiGetUSBControllerName bound_get_usb_controller_name();
+KelapiSetUpEventHandle bound_set_up_event_handle();
+
+// Sockets this process holds open: each open manager handle is one.
+int open_socket_count();
+
+// A machine with the linked USB_DEVICE0 and RS232_DEVICE0, both discovered.
+class LinkedMachineTest : public ::testing::Test {
+ protected:
+  explicit LinkedMachineTest(std::string description = kelc::test::linked_description());
+  void TearDown() override { close_all_connections(); }
+
+  kelc::test::TestMachine machine;
+  int usb = -1;    // open connection to USB_DEVICE0
+  int rs232 = -1;  // open connection to RS232_DEVICE0
+};
+
+}  // namespace kelapi::test
