@@ -97,6 +97,22 @@ ControllerDescription read_controller(const json& j, size_t index) {
   return c;
 }
 
+WindowsVersion read_windows_version(const json& j) {
+  const std::string where = "windows_version";
+  if (!j.is_object()) fail(where + " must be an object");
+  WindowsVersion v;
+  v.major = field<int>(j, "major", v.major, where);
+  v.minor = field<int>(j, "minor", v.minor, where);
+  v.build = field<int>(j, "build", j.contains("major") ? 0 : v.build, where);
+  const auto platform = field<std::string>(j, "platform", "nt", where);
+  if (platform == "nt") v.nt_platform = true;
+  else if (platform == "9x") v.nt_platform = false;
+  else fail(where + ": platform must be nt or 9x");
+  if (v.major < 0 || v.major > 255 || v.minor < 0 || v.minor > 255 || v.build < 0 || v.build > 65535)
+    fail(where + ": major and minor must be 0..255, build 0..65535");
+  return v;
+}
+
 }  // namespace
 
 std::vector<const ControllerDescription*> MachineDescription::of(Interface i) const {
@@ -125,6 +141,10 @@ MachineDescription parse_description(std::string_view json_text) {
   if (numbering == "older") d.older_numbering = true;
   else if (numbering != "current") fail("numbering must be current or older");
   d.virtual_clock = field<bool>(j, "virtual_clock", false, "description");
+  if (j.contains("windows_version")) d.windows_version = read_windows_version(j.at("windows_version"));
+  const auto rs232_driver = field<std::string>(j, "rs232_driver", "preinstalled", "description");
+  if (rs232_driver == "none") d.rs232_driver_preinstalled = false;
+  else if (rs232_driver != "preinstalled") fail("rs232_driver must be preinstalled or none");
   if (!j.contains("controllers")) {
     d.controllers = builtin_description().controllers;
     return d;
@@ -146,6 +166,11 @@ std::string to_json(const MachineDescription& d) {
   json j;
   j["numbering"] = d.older_numbering ? "older" : "current";
   j["virtual_clock"] = d.virtual_clock;
+  j["windows_version"] = {{"major", d.windows_version.major},
+                          {"minor", d.windows_version.minor},
+                          {"build", d.windows_version.build},
+                          {"platform", d.windows_version.nt_platform ? "nt" : "9x"}};
+  j["rs232_driver"] = d.rs232_driver_preinstalled ? "preinstalled" : "none";
   j["controllers"] = json::array();
   for (const auto& c : d.controllers) {
     json o{{"name", c.name},

@@ -62,3 +62,6 @@ KELC_HOST_API BOOL WINAPI SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet);
 #ifdef __cplusplus
 }
 #endif
+
+// Installing: INF files, classes, device creation and removal.
+#include <setupapi_install.h>

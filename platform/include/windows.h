@@ -210,3 +210,10 @@ KELC_HOST_API ATOM WINAPI GlobalDeleteAtom(ATOM nAtom);
 #ifdef __cplusplus
 }
 #endif
+
+// Further groups of the API, each in its own header.
+#include <winuser_subset.h>
+#include <winver_subset.h>
+#include <process_subset.h>
+#include <winbase_subset.h>
+#include <winsvc.h>

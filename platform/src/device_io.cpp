@@ -242,6 +242,7 @@ KELC_HOST_API BOOL WINAPI CloseHandle(HANDLE hObject) {
       auto& table = device_table();
       auto it = table.find(reinterpret_cast<uintptr_t>(hObject));
       if (it == table.end()) {
+        if (kelc::detail::close_kernel_object(reinterpret_cast<uintptr_t>(hObject))) return TRUE;
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
       }

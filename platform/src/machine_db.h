@@ -1,5 +1,5 @@
-// The machine's database (root/registry.db): the registry and the global
-// atom table. One SQLite connection per process, used under one lock; it
+// The machine's database (root/registry.db): the registry, the global
+// atom table and the window table. One SQLite connection per process, used under one lock; it
 // follows root changes and is closed around fork() so a child never inherits
 // SQLite's lock bookkeeping.
 #pragma once

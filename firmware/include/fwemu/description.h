@@ -30,9 +30,22 @@ struct ControllerDescription {
   std::optional<std::array<uint16_t, 63>> eeprom;  // words 1..63; factory when absent
 };
 
+// The Windows version the machine reports (GetVersionExA).
+struct WindowsVersion {
+  int major = 6;
+  int minor = 1;
+  int build = 7601;
+  bool nt_platform = true;  // false: the 9x platform
+  bool operator==(const WindowsVersion&) const = default;
+};
+
 struct MachineDescription {
   bool older_numbering = false;
   bool virtual_clock = false;
+  WindowsVersion windows_version;
+  // false: the machine comes without the RS232 driver; its manager runs only
+  // once the driver is installed as a service (Comrig).
+  bool rs232_driver_preinstalled = true;
   std::vector<ControllerDescription> controllers;
 
   std::vector<const ControllerDescription*> of(Interface i) const;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,5 +70,53 @@ KELC_API bool remove_device_node(std::string_view instance_id);
 // Also copy OutputDebugStringA text to standard error (kelc dbgview and
 // KELC_DEBUG_STDERR=1 turn it on).
 KELC_API void set_debug_to_stderr(bool on);
+
+// ---- displays -----------------------------------------------------------------
+// The machine's displays in virtual-desktop pixels, kept in the registry
+// (HKLM\SYSTEM\KelcHost\Displays, "DISPLAY<n>" = "left,top,width,height[,primary]").
+struct DisplayRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool primary = false;
+  bool operator==(const DisplayRect&) const = default;
+};
+// The stored layout; one 1920 x 1080 primary display at (0, 0) when none is
+// stored (or the stored one is damaged, which is reported on standard error).
+KELC_API std::vector<DisplayRect> display_layout();
+// Replaces the layout: 1..16 displays, positive sizes, no overlap, exactly
+// one primary display at (0, 0) (unmarked: the display at (0, 0)). false
+// with the reason in *error for a layout that breaks these rules.
+KELC_API bool set_display_layout(std::span<const DisplayRect> displays,
+                                 std::string* error = nullptr);
+// "left,top,width,height[,primary]" as stored; nullopt when malformed.
+KELC_API std::optional<DisplayRect> parse_display_rect(std::string_view text);
+KELC_API std::string display_rect_text(const DisplayRect& display);
+
+// ---- Windows version ------------------------------------------------------------
+// What GetVersionExA reports, kept in HKLM\SYSTEM\KelcHost "WindowsVersion"
+// ("5.1.2600 NT", "4.10.1998 9x"); 6.1.7601 NT when none is stored.
+struct WindowsVersion {
+  uint32_t major = 6;
+  uint32_t minor = 1;
+  uint32_t build = 7601;
+  bool nt_platform = true;
+  bool operator==(const WindowsVersion&) const = default;
+};
+KELC_API WindowsVersion windows_version();
+KELC_API bool set_windows_version(const WindowsVersion& version);
+
+// ---- services -------------------------------------------------------------------
+// Boots the machine's services: every driver service that starts with the
+// system (Start 0, 1 or 2) and every demand-start one a present device is
+// bound to. Services already running are left alone. Returns the services
+// that could not be started, with the reason.
+struct ServiceStartFailure {
+  std::string service;
+  uint32_t error = 0;  // Win32 error code
+  std::string reason;
+};
+KELC_API std::vector<ServiceStartFailure> start_auto_start_services();
 
 }  // namespace kelc

@@ -1,0 +1,33 @@
+// The companion's record of the messages it received: one line per
+// message in root/run/companion.log, appended in one write each so several
+// companions (the current and the older build's) can share the file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include <windows.h>
+
+namespace kelc::companion {
+
+// "copydata 222", "command 132 0", "show 5", "destroy", ...
+std::string describe_message(UINT msg, WPARAM wparam, LPARAM lparam,
+                             std::span<const uint8_t> copydata);
+
+class MessageLog {
+ public:
+  // Throws std::system_error when the file cannot be opened.
+  explicit MessageLog(const std::filesystem::path& file);
+  MessageLog(const MessageLog&) = delete;
+  MessageLog& operator=(const MessageLog&) = delete;
+  ~MessageLog();
+
+  bool append(std::string line);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace kelc::companion
