@@ -60,6 +60,51 @@ std::string touch(Controller& c, const json& request, bool tap, uint64_t now_ms)
   return dump(json{{"ok", true}, {"reported", reported}});
 }
 
+// A desktop coordinate in pixels; fractions are allowed.
+std::optional<double> pixel(const json& request, const char* key, std::string& error) {
+  constexpr double kLimit = 2147483647.0;
+  if (!request.contains(key) || !request.at(key).is_number()) {
+    error = std::string("\"") + key + "\" must be a desktop pixel coordinate";
+    return std::nullopt;
+  }
+  const double v = request.at(key).get<double>();
+  if (!(v >= -kLimit && v <= kLimit)) {
+    error = std::string("\"") + key + "\" lies outside the desktop";
+    return std::nullopt;
+  }
+  return v;
+}
+
+// A touch at a point of the desktop: the panel mounted on the controller's
+// display turns it into the raw coordinates it would report there.
+std::string screen_touch(Controller& c, const json& request, bool tap, uint64_t now_ms,
+                         const DisplayLookup& displays) {
+  std::string error;
+  const auto x = pixel(request, "x", error);
+  if (!x) return failure(error);
+  const auto y = pixel(request, "y", error);
+  if (!y) return failure(error);
+  bool down = true;
+  if (!tap && request.contains("down")) {
+    if (!request.at("down").is_boolean()) return failure("\"down\" must be true or false");
+    down = request.at("down").get<bool>();
+  }
+  const PanelMount& panel = c.description().panel;
+  const std::optional<ScreenArea> display = displays ? displays(panel.display) : std::nullopt;
+  if (!display) return failure("the machine has no display " + std::to_string(panel.display) + " for the panel of " + c.description().name);
+  const PanelHit hit = panel_point(panel, *display, *x, *y);
+  if (!hit.raw) return failure(hit.error);
+  const bool reported = c.reporting() && !c.unplugged();
+  if (tap) {
+    c.touch(hit.raw->x, hit.raw->y, true, now_ms);
+    c.touch(hit.raw->x, hit.raw->y, false, now_ms);
+  } else {
+    c.touch(hit.raw->x, hit.raw->y, down, now_ms);
+  }
+  return dump(json{{"ok", true}, {"reported", reported}, {"raw_x", hit.raw->x}, {"raw_y", hit.raw->y},
+                   {"display", panel.display}});
+}
+
 std::string fault(Controller& c, const json& request) {
   if (!request.contains("mode") || !request.at("mode").is_string()) return failure("\"mode\" must be a fault mode name");
   const auto mode = fault_from_name(request.at("mode").get<std::string>());
@@ -109,7 +154,7 @@ std::string eeprom(const Controller& c) {
   return dump(json{{"ok", true}, {"words", std::vector<uint16_t>(c.eeprom().begin(), c.eeprom().end())}});
 }
 
-std::string dispatch(Controller& c, std::string_view request_json, uint64_t now_ms) {
+std::string dispatch(Controller& c, std::string_view request_json, uint64_t now_ms, const DisplayLookup& displays) {
   const json request = json::parse(request_json, nullptr, false);
   if (request.is_discarded()) return failure("request is not valid JSON");
   if (!request.is_object()) return failure("request must be a JSON object");
@@ -117,17 +162,24 @@ std::string dispatch(Controller& c, std::string_view request_json, uint64_t now_
   const auto cmd = request.at("cmd").get<std::string>();
   if (cmd == "touch") return touch(c, request, false, now_ms);
   if (cmd == "tap") return touch(c, request, true, now_ms);
+  if (cmd == "screen_touch") return screen_touch(c, request, false, now_ms, displays);
+  if (cmd == "screen_tap") return screen_touch(c, request, true, now_ms, displays);
   if (cmd == "fault") return fault(c, request);
   if (cmd == "status") return status(c);
   if (cmd == "eeprom") return eeprom(c);
-  return failure("unknown command \"" + cmd + "\" (touch, tap, fault, status, eeprom)");
+  return failure("unknown command \"" + cmd + "\" (touch, tap, screen_touch, screen_tap, fault, status, eeprom)");
 }
 
 }  // namespace
 
 std::string handle_control_request(Controller& controller, std::string_view request_json, uint64_t now_ms) {
+  return handle_control_request(controller, request_json, now_ms, machine_displays());
+}
+
+std::string handle_control_request(Controller& controller, std::string_view request_json, uint64_t now_ms,
+                                   const DisplayLookup& displays) {
   try {
-    return dispatch(controller, request_json, now_ms);
+    return dispatch(controller, request_json, now_ms, displays);
   } catch (...) {
     return R"({"ok":false,"error":"internal error"})";
   }

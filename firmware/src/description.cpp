@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <iterator>
 
 namespace fwemu {
 namespace {
@@ -51,6 +54,44 @@ T field(const json& object, const char* key, T fallback, const std::string& wher
   }
 }
 
+std::string number_text(double n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", n);
+  return text;
+}
+
+double number_field(const json& object, const char* key, double fallback, double lo, double hi,
+                    const std::string& where) {
+  if (!object.contains(key)) return fallback;
+  const json& v = object.at(key);
+  if (!v.is_number()) fail(where + ": field \"" + key + "\" must be a number");
+  const double n = v.get<double>();
+  if (!(n >= lo && n <= hi)) fail(where + ": field \"" + key + "\" must lie in " + number_text(lo) + ".." + number_text(hi));
+  return n;
+}
+
+PanelMount read_panel(const json& j, const std::string& controller_where) {
+  const std::string where = controller_where + ".panel";
+  if (!j.is_object()) fail(where + " must be an object");
+  static constexpr const char* kFields[] = {"display", "x_offset", "y_offset", "x_scale", "y_scale", "rotation"};
+  for (const auto& item : j.items()) {
+    if (std::find(std::begin(kFields), std::end(kFields), item.key()) == std::end(kFields))
+      fail(where + ": unknown field \"" + item.key() + "\" (display, x_offset, y_offset, x_scale, y_scale, rotation)");
+  }
+  PanelMount p;
+  p.display = field<int>(j, "display", p.display, where);
+  if (p.display < 1 || p.display > 16) fail(where + ": display must be 1..16");
+  p.x_offset = number_field(j, "x_offset", p.x_offset, -kRawMax, kRawMax, where);
+  p.y_offset = number_field(j, "y_offset", p.y_offset, -kRawMax, kRawMax, where);
+  p.x_scale = number_field(j, "x_scale", p.x_scale, -16.0, 16.0, where);
+  p.y_scale = number_field(j, "y_scale", p.y_scale, -16.0, 16.0, where);
+  // A zero scale would put the whole display on one raw line.
+  if (p.x_scale == 0.0 || p.y_scale == 0.0) fail(where + ": x_scale and y_scale must not be 0");
+  p.rotation = field<int>(j, "rotation", p.rotation, where);
+  if (p.rotation < 0 || p.rotation > 3) fail(where + ": rotation must be 0..3");
+  return p;
+}
+
 ControllerDescription read_controller(const json& j, size_t index) {
   const std::string where = "controllers[" + std::to_string(index) + "]";
   if (!j.is_object()) fail(where + " must be an object");
@@ -94,6 +135,7 @@ ControllerDescription read_controller(const json& j, size_t index) {
     }
     c.eeprom = image;
   }
+  if (j.contains("panel")) c.panel = read_panel(j.at("panel"), where);
   return c;
 }
 
@@ -183,6 +225,8 @@ std::string to_json(const MachineDescription& d) {
     if (c.interface == Interface::Rs232) o["com"] = c.com_port;
     else o["pid"] = c.pid;
     if (c.eeprom) o["eeprom"] = std::vector<int>(c.eeprom->begin(), c.eeprom->end());
+    o["panel"] = {{"display", c.panel.display},   {"x_offset", c.panel.x_offset}, {"y_offset", c.panel.y_offset},
+                  {"x_scale", c.panel.x_scale},   {"y_scale", c.panel.y_scale},   {"rotation", c.panel.rotation}};
     j["controllers"].push_back(std::move(o));
   }
   return j.dump(2);

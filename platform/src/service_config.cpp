@@ -86,7 +86,8 @@ std::optional<ServiceConfig> read_service_config(std::string_view name, DWORD* e
   }
   ReadTransaction snapshot(session.db());
   RegistryStore store(session.db());
-  auto path = split_key_path(std::string(kServicesKeyPath) + '\\' + std::string(name));
+  const std::string key_path = std::string(kServicesKeyPath) + '\\' + std::string(name);
+  auto path = split_key_path(key_path);
   const auto key = path ? store.find_key(kLocalMachineKey, *path) : std::nullopt;
   if (!key) {
     *error = ERROR_SERVICE_DOES_NOT_EXIST;

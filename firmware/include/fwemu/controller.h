@@ -10,11 +10,13 @@
 #include "fwemu/factory_eeprom.h"
 #include "fwemu/fault.h"
 #include "fwemu/frame_log.h"
+#include "fwemu/panel.h"
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -114,10 +116,20 @@ class Controller {
 // Builds the 5-byte touch report.
 std::array<uint8_t, 5> touch_report(uint16_t x, uint16_t y, bool down);
 
+// The machine's displays by number (DISPLAY<n>, 1-based); nullopt for a
+// display the machine does not have.
+using DisplayLookup = std::function<std::optional<ScreenArea>(int display)>;
+// The layout the host keeps for the machine, read afresh at every call, so a
+// display changed with the kelc tool counts at the next screen touch.
+DisplayLookup machine_displays();
+
 // Answers one control-socket request (docs/machine.md) for a controller.
 // Returns the JSON answer text. Used by the manager (linked controllers)
-// and by the serial emulator program alike.
+// and by the serial emulator program alike. Screen touches find their
+// display through `displays`; the first form uses the machine's layout.
 std::string handle_control_request(Controller& controller, std::string_view request_json,
                                    uint64_t now_ms);
+std::string handle_control_request(Controller& controller, std::string_view request_json,
+                                   uint64_t now_ms, const DisplayLookup& displays);
 
 }  // namespace fwemu

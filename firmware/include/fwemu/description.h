@@ -3,6 +3,8 @@
 // from the same JSON text (docs/machine.md).
 #pragma once
 
+#include "fwemu/panel.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -28,6 +30,7 @@ struct ControllerDescription {
   int capability = 4;
   std::string uu = "QXRB72002";
   std::optional<std::array<uint16_t, 63>> eeprom;  // words 1..63; factory when absent
+  PanelMount panel;  // the whole of display 1 unless described
 };
 
 // The Windows version the machine reports (GetVersionExA).
