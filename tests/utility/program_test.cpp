@@ -1,0 +1,57 @@
+// The program itself without a display: it loads, saves a picture of each
+// tab, runs its exit sequence and ends.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include <run_program.h>
+#include <test_machine.h>
+
+#include "panelora_fixture.h"
+
+namespace panelora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HeadlessProgram : public PaneloraTest {
+ protected:
+  void SetUp() override { ::setenv("PANELORA_SNAPSHOT_DIR", (folder / "pictures").c_str(), 1); }
+  void TearDown() override { ::unsetenv("PANELORA_SNAPSHOT_DIR"); }
+  kelc::test::ProgramResult run() {
+    return kelc::test::run_program(kelc::test::program_path("Panelora"), {}, std::chrono::seconds(120));
+  }
+};
+
+TEST_F(HeadlessProgram, SavesAPictureOfEachTabAndEnds) {
+  up();
+  const kelc::test::ProgramResult result = run();
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("saved 6 tab pictures in " + (folder / "pictures").string()), std::string::npos)
+      << result.out;
+  for (const char* tab : {"0-General", "1-Settings", "2-Parameter", "3-Tools", "4-Device", "5-Advance"}) {
+    const QImage picture(QString::fromStdString((folder / "pictures" / ("panelora-" + std::string(tab) + ".png")).string()));
+    EXPECT_FALSE(picture.isNull()) << tab;
+  }
+  // It ran its exit sequence: the closing frames went out and the guard is gone.
+  const std::vector<std::string> sent = commands();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(sent.end() - 3, sent.end()), (std::vector<std::string>{"PL", "PL", "MS"}));
+  EXPECT_EQ(GlobalFindAtomA(kInstanceName), 0);
+}
+
+TEST_F(HeadlessProgram, WithoutAControllerItSaysSoAndEnds) {
+  up(R"({"virtual_clock": true, "controllers": []})");
+  const kelc::test::ProgramResult result = run();
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("No device was found"), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(folder / "pictures"));
+  EXPECT_EQ(GlobalFindAtomA(kInstanceName), 0);
+}
+
+}  // namespace
+}  // namespace panelora::test

@@ -1,0 +1,64 @@
+#include "qt_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+
+namespace panelora {
+namespace {
+
+QString from_single_byte(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "(*.cal) |*.cal" -> "(*.cal) (*.cal)": the description before the bar, the
+// patterns after it, as a Qt name filter.
+QString name_filter(std::string_view filter) {
+  const QString text = from_single_byte(filter);
+  const qsizetype bar = text.indexOf(u'|');
+  if (bar < 0) return text;
+  return text.left(bar).trimmed() + QStringLiteral(" (") + text.mid(bar + 1).trimmed() + u')';
+}
+
+}  // namespace
+
+Answer QtDialogs::message(std::string_view text, std::string_view caption, Buttons buttons) {
+  QMessageBox box(owner_);
+  box.setWindowTitle(from_single_byte(caption));
+  box.setText(from_single_byte(text));
+  switch (buttons) {
+    case Buttons::ok:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+    case Buttons::ok_cancel:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      break;
+    case Buttons::yes_no:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return Answer::yes;
+    case QMessageBox::No:
+      return Answer::no;
+    case QMessageBox::Cancel:
+      return Answer::cancel;
+    default:
+      return buttons == Buttons::yes_no ? Answer::no : Answer::ok;
+  }
+}
+
+std::string QtDialogs::open_file(std::string_view initial_folder, std::string_view filter) {
+  return QFileDialog::getOpenFileName(owner_, {}, from_single_byte(initial_folder), name_filter(filter))
+      .toLocal8Bit()
+      .toStdString();
+}
+
+std::string QtDialogs::save_file(std::string_view initial_folder, std::string_view filter) {
+  return QFileDialog::getSaveFileName(owner_, {}, from_single_byte(initial_folder), name_filter(filter))
+      .toLocal8Bit()
+      .toStdString();
+}
+
+}  // namespace panelora
