@@ -1,0 +1,18 @@
+// Telling the user what happened. Every message also goes to standard
+// error, so a started program leaves a trace; a message box is shown only
+// where someone can answer it (not on the offscreen or minimal platforms,
+// where a modal box would wait forever).
+#pragma once
+
+#include <string_view>
+
+namespace outside {
+
+// No screen to show a window on: no Qt display platform is in use, or the
+// platform asked for draws nowhere.
+bool headless();
+
+void report_error(std::string_view program, std::string_view text);
+void report_success(std::string_view program, std::string_view text);
+
+}  // namespace outside
