@@ -8,5 +8,6 @@ namespace kelapi {
 
 int GetUSBControllerName(BYTE index, char* buffer, BYTE length);
 BYTE SetUpEventHandle(void* handle, void* event);
+int Set_Manual_RightClick_Status(int on);
 
 }  // namespace kelapi

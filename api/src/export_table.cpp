@@ -18,5 +18,8 @@ extern "C" const KelcExport kelc_export_table[] = {
     {"?GetUSBControllerName@@YGHEPADE@Z", entry(&kelapi::GetUSBControllerName)},
 #endif
     {"?SetUpEventHandle@@YGEPAX0@Z", entry(&kelapi::SetUpEventHandle)},
+#ifndef LEGACY_MANAGER_INTERFACE
+    {"?Set_Manual_RightClick_Status@@YGHH@Z", entry(&kelapi::Set_Manual_RightClick_Status)},
+#endif
     {nullptr, nullptr},
 };

@@ -9,19 +9,15 @@
 
 #include <windows.h>
 
+#include "calibration_table.h"
 #include "controller_handle.h"
+#include "display_table.h"
+#include "library_names.h"
 
 namespace kelapi {
 
-inline constexpr size_t kNameEntrySize = 20;  // 19 characters and the terminator
-inline constexpr size_t kMaxNameLength = kNameEntrySize - 1;
 inline constexpr size_t kControllerEntries = 20;
 inline constexpr size_t kUsbEntries = 10;
-
-using NameEntry = std::array<char, kNameEntrySize>;
-
-std::string_view name_in(const NameEntry& entry);
-void store_name(NameEntry& entry, std::string_view name);
 
 // One device manager's handle, shared by every connection of its interface type.
 struct ManagerConnection {
@@ -38,6 +34,8 @@ struct LibraryState {
   std::array<NameEntry, kUsbEntries> usb_names{};
   ManagerConnection rs232{"\\\\.\\NvtRs232D"};
   ManagerConnection usb{"\\\\.\\NvtUsbMgr"};
+  CalibrationState calibration;
+  DisplayTable displays;
 };
 
 LibraryState& library_state();

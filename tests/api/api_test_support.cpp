@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <filesystem>
+
+#include "parameter_reply.h"
 
 namespace kelapi::test {
 
@@ -87,6 +91,52 @@ int open_socket_count() {
     if (!ec && target.native().starts_with("socket:")) ++sockets;
   }
   return sockets;
+}
+
+std::vector<uint16_t> eeprom_words(const kelc::test::TestMachine& machine, std::string_view controller) {
+  const auto answer = machine.control(controller, {{"cmd", "eeprom"}});
+  return answer.at("words").get<std::vector<uint16_t>>();
+}
+
+void set_fault(const kelc::test::TestMachine& machine, std::string_view controller, std::string_view mode,
+               int frames, int late_ms) {
+  nlohmann::json request{{"cmd", "fault"}, {"mode", mode}};
+  if (frames > 0) request["count"] = frames;
+  if (late_ms > 0) request["ms"] = late_ms;
+  const auto answer = machine.control(controller, request);
+  if (!answer.value("ok", false)) throw std::runtime_error("fault refused: " + answer.dump());
+}
+
+void put_parameter(int handle, uint8_t address, uint16_t word) {
+  const CommandFrame frame = set_parameter_frame(address, word);
+  WriteBuffer(handle, frame.bytes().data(), static_cast<int>(frame.bytes().size()));
+  FlushReadBuffer(handle);
+}
+
+std::string set_parameter_hex(uint8_t address, uint16_t word) {
+  const CommandFrame frame = set_parameter_frame(address, word);
+  return hex({frame.bytes().data(), frame.bytes().size()});
+}
+
+std::optional<std::vector<uint8_t>> registry_value(HKEY root, const std::string& key, const char* name) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
+  std::vector<uint8_t> data(1024);
+  DWORD size = static_cast<DWORD>(data.size());
+  DWORD type = 0;
+  const LSTATUS status = RegQueryValueExA(opened, name, nullptr, &type, data.data(), &size);
+  RegCloseKey(opened);
+  if (status != ERROR_SUCCESS) return std::nullopt;
+  data.resize(size);
+  return data;
+}
+
+std::optional<DWORD> registry_dword(HKEY root, const std::string& key, const char* name) {
+  const auto data = registry_value(root, key, name);
+  if (!data || data->size() != sizeof(DWORD)) return std::nullopt;
+  DWORD value = 0;
+  std::memcpy(&value, data->data(), sizeof value);
+  return value;
 }
 
 LinkedMachineTest::LinkedMachineTest(std::string description) : machine(std::move(description)) {

@@ -44,6 +44,28 @@ KelapiSetUpEventHandle bound_set_up_event_handle();
 // Sockets this process holds open: each open manager handle is one.
 int open_socket_count();
 
+// The controller's 64 EEPROM words, as its control socket reports them.
+std::vector<uint16_t> eeprom_words(const kelc::test::TestMachine& machine, std::string_view controller);
+
+// A fault for the controller's next `frames` answered frames (0: until cleared).
+void set_fault(const kelc::test::TestMachine& machine, std::string_view controller, std::string_view mode,
+               int frames = 0, int late_ms = 0);
+
+// Puts a word into a controller parameter over the channel ("SP", the
+// acknowledge thrown away): a test's arrangement, not under test.
+void put_parameter(int handle, uint8_t address, uint16_t word);
+
+// "SPAA" + the four digits of the word, as the frame log shows an "SP" frame.
+std::string set_parameter_hex(uint8_t address, uint16_t word);
+
+// A registry value's data; nothing when the key or value is missing.
+std::optional<std::vector<uint8_t>> registry_value(HKEY root, const std::string& key, const char* name);
+std::optional<DWORD> registry_dword(HKEY root, const std::string& key, const char* name);
+
+// Where the USB manager keeps its settings and those of one controller.
+inline const std::string kUsbManagerKey = "SYSTEM\\CurrentControlSet\\Services\\NvtUsb\\Parameters";
+inline const std::string kRs232ManagerKey = "SYSTEM\\CurrentControlSet\\Services\\NvtRs232\\Parameters";
+
 // A machine with the linked USB_DEVICE0 and RS232_DEVICE0, both discovered.
 class LinkedMachineTest : public ::testing::Test {
  protected:

@@ -85,5 +85,40 @@ TEST_F(Binding, TheRealLibraryIsBoundByNameIncludingDecoratedExports) {
   EXPECT_EQ(received(machine, "RS232_DEVICE0"), std::vector<std::string>{"01 55 54 0D"});
 }
 
+TEST_F(Binding, ProgramsBindTheSettingsExportsIncludingTheDecoratedOne) {
+  kelc::test::TestMachine machine;
+  close_all_connections();
+  ASSERT_EQ(bound::GetExistControllers(), 2);
+  const int handle = bound::OpenController("USB_DEVICE0");
+  EXPECT_EQ(bound::SetRotation(handle, 1), 1);
+  EXPECT_EQ(bound::GetRotation(handle), 1);
+  EXPECT_EQ(bound::EnableDownSound(handle, 1), 1);
+  EXPECT_EQ(bound::GetRightClickTime(handle), 1000);
+  EXPECT_EQ(bound::SetTouchSensitivity(handle, 3), 1);
+  EXPECT_EQ(bound::GetTouchSensitivity(handle), 3);
+  EXPECT_EQ(bound::SetDoubleClickSpeed(handle, 4), 1);
+  EXPECT_EQ(bound::GetDoubleClickSpeed(handle), 4);
+  EXPECT_EQ(bound::GetDisplayNumber(handle), 0);
+  EXPECT_EQ(bound::Get_Sound_Type(), 1);
+  EXPECT_EQ(bound::Set_Manual_RightClick_Status(1), 1);
+  EXPECT_EQ(bound::Get_Manual_RightClick_Status(), 1);
+  std::array<char, 60> text{};
+  EXPECT_EQ(bound::GetAPIVersion(handle, text.data(), 59), 1);
+  EXPECT_STREQ(text.data(), "3.2.2.3");
+  EXPECT_EQ(bound::GetDriverVersion(handle, text.data(), 60), 0);  // no driver file on this machine
+  EXPECT_EQ(bound::CloseController(handle), 1);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Binding, MissingSettingsExportsFailWithTheirFailureValues) {
+  binding::set_library_name("/nonexistent/libkelapi.so");
+  EXPECT_EQ(bound::GetAccLevel(200), -1);
+  EXPECT_EQ(bound::GetTouchSensitivity(200), 255);
+  EXPECT_EQ(bound::Get_Sound_Type(), 1);
+  EXPECT_EQ(bound::QueryMultiMonitorSetOK(), 0xFF);
+  EXPECT_EQ(bound::Set_Manual_RightClick_Status(1), 0);
+  EXPECT_EQ(messages.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kelapi::test

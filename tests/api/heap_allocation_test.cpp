@@ -124,5 +124,35 @@ TEST_F(HeapUse, OnlyWritesAllocateTheirTransientBuffer) {
   EXPECT_EQ(sizes, (std::vector<size_t>{5, 5, 5, 5, 256}));
 }
 
+TEST_F(HeapUse, SettingsExchangesAllocateOnlyTheirWrites) {
+  library_code = find_library_code();
+  ASSERT_LT(library_code.begin, library_code.end);
+  const std::array<int, 2> base{100, 200};
+  std::array<char, 60> text{};
+  const auto set_status = reinterpret_cast<KelapiSetManualRightClickStatus>(reinterpret_cast<void (*)()>(
+      GetProcAddress(LoadLibraryA("kelapi"), KELAPI_SET_MANUAL_RIGHT_CLICK_STATUS_EXPORT)));
+  ASSERT_NE(set_status, nullptr);
+
+  recorded_count = 0;
+  recording = true;
+  SetRightClickTime(usb, 400);   // Z, GP02, SP02...., PL, MS
+  GetDisplayNumber(usb);         // Z, GP9E
+  SetTouchSensitivity(usb, 3);   // Z, GP9C, SP9C...., R
+  SetRotation(usb, 1);
+  GetRotation(usb);
+  SetBasePoint(usb, base.data(), 8);
+  CalCurrentPointReady(usb, nullptr);
+  Get_Sound_Type();
+  set_status(0);
+  AskToSetMMFlag();
+  QueryMultiMonitorSetOK();
+  GetAPIVersion(usb, text.data(), 59);
+  recording = false;
+
+  const std::vector<size_t> sizes(recorded_sizes.begin(),
+                                  recorded_sizes.begin() + std::min(recorded_count.load(), recorded_sizes.size()));
+  EXPECT_EQ(sizes, (std::vector<size_t>{4, 7, 11, 5, 5, 4, 7, 4, 7, 11, 4}));
+}
+
 }  // namespace
 }  // namespace kelapi::test

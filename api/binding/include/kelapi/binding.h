@@ -123,5 +123,93 @@ KELAPI_BIND(GetDriverInterface, 0);
 // Touch behaviour.
 KELAPI_BIND(SetReportMode, 0);
 KELAPI_BIND(GetReportMode, 0);
+KELAPI_BIND(SetRotation, 0);
+KELAPI_BIND(GetRotation, 0);
+KELAPI_BIND(EnableDownSound, 0);
+KELAPI_BIND(EnableUpSound, 0);
+KELAPI_BIND(GetDownSoundStatus, 0);
+KELAPI_BIND(GetUpSoundStatus, 0);
+KELAPI_BIND(GetReportStatus, 0);
+KELAPI_BIND(SetRightClickTime, 0);
+KELAPI_BIND(GetRightClickTime, 0);
+KELAPI_BIND(EnableRightClick, 0);
+KELAPI_BIND(GetRightClickEnabled, 0);
+KELAPI_BIND(EnableDoubleClick, 0);
+KELAPI_BIND(GetDoubleClickEnabled, 0);
+KELAPI_BIND(SetDoubleClickSpeed, 0);
+KELAPI_BIND(GetDoubleClickSpeed, 0);
+KELAPI_BIND(SetDoubleClickArea, 0);
+KELAPI_BIND(GetDoubleClickArea, 0);
+KELAPI_BIND(SetManualRightClick, 0);
+KELAPI_BIND(SetManualRightEvent, 0);
+
+// Calibration and base point.
+KELAPI_BIND(SetCalPoint, 0);
+KELAPI_BIND(CalCurrentPointReady, 0);
+KELAPI_BIND(SetLinearityPoint, 0);
+KELAPI_BIND(GetLinearityData, 0);
+KELAPI_BIND(StoreCalibrationData, 0);
+KELAPI_BIND(SetCalibrationPoint, 0);
+KELAPI_BIND(GetCalibrationData, 0);
+KELAPI_BIND(SaveCalibrationData, 0);
+KELAPI_BIND(GetBasePoint, 0);
+KELAPI_BIND(SetBasePoint, 0);
+
+// Displays and multi-monitor.
+KELAPI_BIND(GetExistDisplays, 0);
+KELAPI_BIND(GetDisplayName, 0);
+KELAPI_BIND(GetDisplayArea, 0);
+KELAPI_BIND(GetDisplayNumber, 0);
+KELAPI_BIND(GetMultiMonitorNumber, 0);
+KELAPI_BIND(GetMultiMonitorLayout, 0);
+KELAPI_BIND(AskToSetMMFlag, 0);
+KELAPI_BIND(QueryMultiMonitorSetOK, 0xFF);
+KELAPI_BIND(SetMMInNewFormat, 0);
+KELAPI_BIND(SetMMPartion, 0);
+KELAPI_BIND(SetExpandValue, 0);
+KELAPI_BIND(GetExpandValue, 0);
+KELAPI_BIND(PartitionDisplay, 0);
+KELAPI_BIND(GetPartition_Mode, 0);
+KELAPI_BIND(GetPartition_Parts, 0);
+KELAPI_BIND(GetPartitioned_Display, 0);
+KELAPI_BIND(SetDisplayChange, 0);
+KELAPI_BIND(GetDisplayChange, 0);
+
+// Controller tuning parameters, each getter with its failure value.
+KELAPI_BIND(GetMeasureTime, 0);
+KELAPI_BIND(SetMeasureTime, 0);
+KELAPI_BIND(GetInfocus, 0);
+KELAPI_BIND(SetInfocus, 0);
+KELAPI_BIND(GetMeasureDelay, 0);
+KELAPI_BIND(SetMeasureDelay, 0);
+KELAPI_BIND(GetOutfocus, 0);
+KELAPI_BIND(SetOutfocus, 0);
+KELAPI_BIND(GetTouchSensitivity, 255);
+KELAPI_BIND(SetTouchSensitivity, 0);
+KELAPI_BIND(GetNoiseLevel, 255);
+KELAPI_BIND(SetNoiseLevel, 0);
+KELAPI_BIND(GetAccLevel, -1);
+KELAPI_BIND(SetAccLevel, 0);
+
+// Application settings, sounds and versions.
+KELAPI_BIND(Set_Sound_Type, 0);
+KELAPI_BIND(Get_Sound_Type, 1);
+KELAPI_BIND(Set_BuzzerFreq, 0);
+KELAPI_BIND(Get_BuzzerFreq, 0);
+KELAPI_BIND(Set_BuzzerDuration, 0);
+KELAPI_BIND(Get_BuzzerDuration, 0);
+KELAPI_BIND(Get_AutoWake, 0);
+KELAPI_BIND(Get_TimeOut, 0);
+KELAPI_BIND(Get_Manual_RightClick_Status, 0);
+KELAPI_BIND(Set_MRightClick_App, 0);
+KELAPI_BIND_DECORATED(Set_Manual_RightClick_Status, KelapiSetManualRightClickStatus,
+                      KELAPI_SET_MANUAL_RIGHT_CLICK_STATUS_EXPORT, 0);
+KELAPI_BIND(Set_Touch_Access_Timeout, 0);
+KELAPI_BIND(Touch_Access_Timeout, 0);
+KELAPI_BIND(PlayBeepSound, 0);
+KELAPI_BIND(DownBeep, 0);
+KELAPI_BIND(UpBeep, 0);
+KELAPI_BIND(GetAPIVersion, 0);
+KELAPI_BIND(GetDriverVersion, 0);
 
 }  // namespace kelapi::bound
