@@ -1,0 +1,128 @@
+// Direct-serial mode: the editor takes COM1 from the RS232 driver and talks
+// to the controller itself. One real-time test over the emulator's serial
+// line; the failures on the virtual clock.
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include "editor_fixture.h"
+#include "image_files.h"
+
+namespace romsmith::test {
+namespace {
+
+class DirectSerial : public EditorTest {
+ protected:
+  void tick_serial_box() { QTest::mouseClick(control<QCheckBox>("Check1"), Qt::LeftButton); }
+  void load_other_image() {
+    const auto bytes = bin_bytes(image_of(std::vector<int>(63, 0x5A5A)));
+    write_bytes(file("other.bin"), {bytes.begin(), bytes.end()});
+    load_bin(file("other.bin"));
+    dialogs.clear();
+    clear_frames();
+  }
+};
+
+TEST_F(DirectSerial, APortThatCannotBeOpenedIsReportedAndTheImageStays) {
+  // The linked RS232 controller has no serial line behind COM1.
+  load_other_image();
+  const auto before = lines();
+  const QString checksum = text_of("Label10");
+  tick_serial_box();
+  read_eep();
+
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(dialogs.messages[0].text.starts_with("COM1 Open Error !!")) << dialogs.messages[0].text;
+  EXPECT_EQ(received("RS232_DEVICE0"), std::vector<std::string>{"MI"});  // the driver let go of it
+  EXPECT_EQ(lines(), before);
+  EXPECT_EQ(text_of("Label3"), "other.bin");
+  EXPECT_EQ(text_of("Label10"), checksum);
+}
+
+TEST_F(DirectSerial, AWriteWithoutThePortIsReportedAndSendsNoWord) {
+  load_other_image();
+  const auto held_before = controller_eeprom("RS232_DEVICE0");
+  tick_serial_box();
+  dialogs.answers = {Answer::yes};
+  click("Command7");
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_TRUE(dialogs.messages[1].text.starts_with("COM1 Open Error !!")) << dialogs.messages[1].text;
+  EXPECT_EQ(received("RS232_DEVICE0"), std::vector<std::string>{"MI"});
+  EXPECT_EQ(controller_eeprom("RS232_DEVICE0"), held_before);
+  EXPECT_TRUE(control<QCheckBox>("Check1")->isChecked());
+}
+
+TEST_F(DirectSerial, WriteSelWithNothingSelectedSendsNothing) {
+  load_other_image();
+  tick_serial_box();
+  select_words({});
+  click("Command12");
+  EXPECT_TRUE(received("RS232_DEVICE0").empty());
+  EXPECT_TRUE(received("USB_DEVICE0").empty());
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+std::vector<int> serial_words() {
+  std::vector<int> words;
+  for (int i = 1; i <= 63; ++i) words.push_back(0x2000 + i * 0x0102);
+  return words;
+}
+
+class SerialLine : public DirectSerial {
+ protected:
+  std::string description() const override {
+    nlohmann::json controller{{"name", "RS232_DEVICE0"}, {"interface", "rs232"}, {"attach", "serial"},
+                              {"com", 1},                {"eeprom", serial_words()}};
+    return nlohmann::json{{"virtual_clock", false}, {"controllers", {controller}}}.dump();
+  }
+};
+
+TEST_F(SerialLine, ReadsAndWritesTheEepromOnTheLineAndGivesThePortBack) {
+  ASSERT_EQ(form->module().ctrname, "RS232_DEVICE0");
+  tick_serial_box();
+  read_eep();
+  ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text;
+  EXPECT_EQ(text_of("Label3"), "OnBoard(RS)");
+  EXPECT_EQ(form->image(), image_of(serial_words()));
+  EXPECT_EQ(lines()[4], "05  25  0A  ");
+  const auto asked = received("RS232_DEVICE0");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), "MI");  // the driver's release of the port
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "GPBF"), 1);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "UT"), 0);
+
+  std::vector<int> written = serial_words();
+  for (int& word : written) word ^= 0x0F0F;
+  const auto bytes = bin_bytes(image_of(written));
+  write_bytes(file("new.bin"), {bytes.begin(), bytes.end()});
+  load_bin(file("new.bin"));
+  clear_frames();
+  dialogs.answers = {Answer::yes};
+  click("Command7");
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Are you sure ??"});
+  const auto held = controller_eeprom("RS232_DEVICE0");
+  EXPECT_EQ(std::vector<int>(held.begin() + 1, held.end()), written);
+  const auto sent = received("RS232_DEVICE0");
+  EXPECT_EQ(sent.size(), 63u);
+  EXPECT_EQ(sent.front(), "SP81" + [&] {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", written[0]);
+    return std::string(text);
+  }());
+
+  // Leaving, the editor gives the port back: the driver reaches the
+  // controller again with the closing frame.
+  clear_frames();
+  dialogs.answers = {Answer::no};
+  click("Command4");
+  const auto closing = received("RS232_DEVICE0");
+  ASSERT_FALSE(closing.empty());
+  EXPECT_EQ(closing.back(), "MS");
+}
+
+}  // namespace
+}  // namespace romsmith::test

@@ -1,0 +1,14 @@
+// The editor's tests run its real window on Qt's offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "qt_wait_pump.h"
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  romsmith::install_qt_wait_pump();
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
