@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Sets the project up on a Debian machine, builds it and runs it.
+#   ./run.sh demo   the built-in emulated machine, running and answering
+#   ./run.sh test   every test, then again under AddressSanitizer + UBSan
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
+          nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev pkg-config)
+JOBS=${JOBS:-$(nproc)}
+TEST_TIMEOUT=${TEST_TIMEOUT:-300}
+
+usage() {
+  echo "usage: ./run.sh demo | test" >&2
+  exit 2
+}
+
+install_missing_packages() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]} == 0)) && return
+  echo "==> Installing ${missing[*]}"
+  local as_root=()
+  [[ $(id -u) -ne 0 ]] && as_root=(sudo)
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# build DIR [cmake options...]
+build() {
+  local dir=$1
+  shift
+  echo "==> Building in $dir"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
+  cmake --build "$dir" -j"$JOBS"
+}
+
+# run_tests DIR
+run_tests() {
+  echo "==> Testing in $1"
+  ctest --test-dir "$1" --output-on-failure -j2 --timeout "$TEST_TIMEOUT"
+}
+
+demo() {
+  local bin=build/bin
+  DEMO_KELC=("$bin/kelc" --root "$(pwd)/build/demo-root")
+  "${DEMO_KELC[@]}" machine down >/dev/null
+  trap '"${DEMO_KELC[@]}" machine down' EXIT
+  echo "==> kelc machine up"
+  "${DEMO_KELC[@]}" machine up
+  echo "==> kelc machine status"
+  "${DEMO_KELC[@]}" machine status
+  echo "==> kelc touch USB_DEVICE0 8192 8192 --tap, then its frame log"
+  "${DEMO_KELC[@]}" touch USB_DEVICE0 8192 8192 --tap
+  "${DEMO_KELC[@]}" frames USB_DEVICE0
+  if [[ -x $bin/Panelora ]]; then
+    if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+      export QT_QPA_PLATFORM=offscreen
+    fi
+    echo "==> Panelora on the machine"
+    KELC_ROOT=$(pwd)/build/demo-root "$bin/Panelora"
+  fi
+}
+
+case ${1:-} in
+  demo)
+    install_missing_packages
+    build build -DKELC_BUILD_TESTS=OFF -DKELC_BUILD_BENCH=OFF
+    demo
+    ;;
+  test)
+    install_missing_packages
+    build build
+    run_tests build
+    build build-asan -DKELC_SANITIZE=ON -DKELC_BUILD_BENCH=OFF
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
+      UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+      run_tests build-asan
+    ;;
+  *)
+    usage
+    ;;
+esac

@@ -1,0 +1,252 @@
+#include "kelc/machine.h"
+
+#include "child_process.h"
+#include "pid_files.h"
+#include "kelc/host.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace kelc::machine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Programs get the root on their command line and the pid check compares it
+// as text, so every entry point settles on one spelling of it.
+fs::path settled(const fs::path& root) { return fs::weakly_canonical(fs::absolute(root)); }
+
+bool socket_listening(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.size() >= sizeof address.sun_path) return false;
+  text.copy(address.sun_path, text.size());
+  UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
+  return ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+std::vector<fs::path> socket_files(const fs::path& root) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(root / "run" / "dev", ec))
+    if (entry.is_socket(ec)) out.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(root / "run" / "emu", ec))
+    if (entry.path().extension() == ".ctl" && entry.is_socket(ec)) out.push_back(entry.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void write_file_atomically(const fs::path& path, const std::string& text) {
+  const fs::path temp = path.string() + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::trunc | std::ios::binary);
+    out << text;
+    if (!out.flush()) throw MachineError("cannot write " + temp.string());
+  }
+  fs::rename(temp, path);
+}
+
+void check_socket_room(const fs::path& root) {
+  // The longest socket path the machine serves must fit a sockaddr_un.
+  const fs::path longest = root / "run" / "emu" / "RS232_DEVICE9.ctl";
+  if (longest.string().size() >= sizeof(sockaddr_un{}.sun_path))
+    throw MachineError("machine root " + root.string() + " is too long for Unix socket paths under it (at most " +
+                       std::to_string(sizeof(sockaddr_un{}.sun_path) - 1 - (longest.string().size() - root.string().size())) +
+                       " characters)");
+}
+
+// Two kelc runs on one root take turns: up and down each see the records
+// the other left complete.
+class MachineLock {
+ public:
+  explicit MachineLock(const fs::path& root) {
+    fs::create_directories(pid_dir(root));
+    const fs::path file = pid_dir(root) / ".lock";
+    fd_.reset(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd_) throw MachineError("cannot open " + file.string());
+    while (::flock(fd_.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) throw MachineError("cannot lock " + file.string());
+    }
+  }
+
+ private:
+  UniqueFd fd_;  // closing it releases the lock
+};
+
+// Clears the records of programs that are gone; returns those that still run.
+std::vector<PidRecord> live_records(const fs::path& root) {
+  std::vector<PidRecord> live;
+  for (const auto& record : read_pid_files(root)) {
+    if (is_machine_process(record.pid, root)) {
+      live.push_back(record);
+    } else {
+      reap_if_dead_child(record.pid);
+      remove_pid_file(root, record.name);
+    }
+  }
+  return live;
+}
+
+void set_clock_mode(const fs::path& root, bool virtual_clock) {
+  const fs::path vclock = root / "run" / "vclock";
+  if (virtual_clock) {
+    // Kept when present: processes that mapped it keep one clock with the
+    // programs about to start.
+    if (!fs::exists(vclock)) kelc::enable_virtual_clock(root);
+  } else {
+    std::error_code ignored;
+    fs::remove(vclock, ignored);
+  }
+}
+
+std::vector<LaunchSpec> emulators_for(const fs::path& root, const fwemu::MachineDescription& description,
+                                     const fs::path& bin_dir, bool detach) {
+  std::vector<LaunchSpec> emulators;
+  for (const auto& c : description.controllers)
+    if (c.attach == fwemu::Attach::Serial)
+      emulators.push_back({"fwemu-" + c.name, bin_dir / "fwemu", {"--controller", c.name}, root, detach});
+  return emulators;
+}
+
+std::vector<LaunchSpec> managers_for(const fs::path& root, const fwemu::MachineDescription& description,
+                                     const fs::path& bin_dir, bool detach) {
+  std::vector<LaunchSpec> managers;
+  // Only interfaces that have controllers get a manager: a machine without
+  // RS232 controllers has no \\.\NvtRs232D, like a PC without that driver.
+  if (!description.of(fwemu::Interface::Usb).empty())
+    managers.push_back({"nvtmgrd-usb", bin_dir / "nvtmgrd", {"--role", "usb"}, root, detach});
+  // Without a preinstalled RS232 driver the manager comes as an installed
+  // service (kelc::start_auto_start_services), not from the machine.
+  if (!description.of(fwemu::Interface::Rs232).empty() && description.rs232_driver_preinstalled)
+    managers.push_back({"nvtmgrd-rs232", bin_dir / "nvtmgrd", {"--role", "rs232"}, root, detach});
+  return managers;
+}
+
+}  // namespace
+
+bool MachineStatus::up() const {
+  if (processes.empty()) return false;
+  for (const auto& p : processes)
+    if (!p.running) return false;
+  return true;
+}
+
+std::vector<ProcessInfo> up(const fs::path& root_in, const fwemu::MachineDescription& description,
+                            const fs::path& bin_dir, const UpOptions& options) {
+  const fs::path root = settled(root_in);
+  check_socket_room(root);
+  const MachineLock lock(root);
+
+  const auto live = live_records(root);
+  if (!live.empty()) {
+    std::string names;
+    for (const auto& r : live) names += (names.empty() ? "" : ", ") + r.name + " (pid " + std::to_string(r.pid) + ")";
+    throw MachineError("the machine at " + root.string() + " is already up: " + names +
+                       "; bring it down first (kelc machine down)");
+  }
+
+  kelc::prepare_machine_root(root);
+  // The host writes the registry of this process's root.
+  kelc::set_machine_root(root);
+  const auto& version = description.windows_version;
+  if (!kelc::set_windows_version({static_cast<uint32_t>(version.major), static_cast<uint32_t>(version.minor),
+                                  static_cast<uint32_t>(version.build), version.nt_platform}))
+    throw MachineError("cannot record the Windows version in the registry of " + root.string());
+  fs::create_directories(root / "run" / "pids");
+  set_clock_mode(root, description.virtual_clock);
+  write_file_atomically(root / "run" / "machine.json", fwemu::to_json(description));
+
+  std::vector<ProcessInfo> started;
+  auto start_group = [&](const std::vector<LaunchSpec>& specs) {
+    std::vector<Launched> group;
+    for (const auto& spec : specs) {
+      group.push_back(launch(spec));
+      // Recorded at once, so a failure below (or a crash of ours) can still
+      // be cleaned up by down.
+      write_pid_file(root, spec.name, group.back().pid);
+      started.push_back({spec.name, group.back().pid, true, group.back().log});
+    }
+    for (auto& launched : group) wait_ready(launched, options.ready_timeout);
+  };
+
+  try {
+    // Emulators first: they register their serial lines, which the RS232
+    // manager opens when it starts.
+    start_group(emulators_for(root, description, bin_dir, options.detach));
+    start_group(managers_for(root, description, bin_dir, options.detach));
+  } catch (...) {
+    // The program that failed is gone already; its pid may be anybody's now.
+    std::vector<int> pids;
+    for (auto it = started.rbegin(); it != started.rend(); ++it)
+      if (is_machine_process(it->pid, root)) pids.push_back(it->pid);
+    stop_processes(pids);
+    for (const auto& p : started) remove_pid_file(root, p.name);
+    throw;
+  }
+  return started;
+}
+
+std::vector<StoppedProcess> down(const fs::path& root_in) {
+  const fs::path root = settled(root_in);
+  if (!fs::exists(root)) return {};
+  const MachineLock lock(root);
+  const auto live = live_records(root);
+  std::vector<int> pids;
+  for (const auto& r : live) pids.push_back(r.pid);
+  const auto outcomes = stop_processes(pids);
+
+  std::vector<StoppedProcess> stopped;
+  for (const auto& r : live) {
+    bool forced = false;
+    for (const auto& o : outcomes)
+      if (o.pid == r.pid) forced = o.forced;
+    stopped.push_back({r.name, r.pid, forced});
+    remove_pid_file(root, r.name);
+  }
+  // Sockets of killed programs stay behind; nothing answers on them now.
+  for (const auto& socket : socket_files(root)) {
+    if (!socket_listening(socket)) {
+      std::error_code ignored;
+      fs::remove(socket, ignored);
+    }
+  }
+  return stopped;
+}
+
+MachineStatus status(const fs::path& root_in) {
+  MachineStatus s;
+  s.root = settled(root_in);
+  auto records = read_pid_files(s.root);
+  std::reverse(records.begin(), records.end());  // the order they were started in
+  for (const auto& r : records)
+    s.processes.push_back({r.name, r.pid, is_machine_process(r.pid, s.root), s.root / "run" / "log" / (r.name + ".log")});
+  std::ifstream in(s.root / "run" / "machine.json");
+  if (in) {
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+      s.description = fwemu::parse_description(text.str());
+    } catch (const fwemu::DescriptionError&) {
+      s.description.reset();
+    }
+  }
+  for (const auto& socket : socket_files(s.root)) s.sockets.push_back({socket, socket_listening(socket)});
+  std::error_code ec;
+  s.virtual_clock = fs::exists(s.root / "run" / "vclock", ec);
+  return s;
+}
+
+fs::path own_bin_dir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+}  // namespace kelc::machine
