@@ -94,8 +94,22 @@ extern "C" int WINAPI GetRightClickEnabled(int handle) {
   return answer && reply.count == kRightClickAnswer && (*answer)[kRightClickEnabledByte] == 1 ? 1 : 0;
 }
 
+#ifdef LEGACY_MANAGER_INTERFACE
+// The older managers make double clicks themselves, switched per controller.
+extern "C" int WINAPI EnableDoubleClick(int handle, int on) {
+  return kelapi::set_flag(handle, kelapi::Request::EnableDoubleClick, on == 1 ? 1 : 0);
+}
+
+extern "C" int WINAPI GetDoubleClickEnabled(int handle) {
+  using namespace kelapi;
+  Reply reply;
+  const auto answer = query<1>(handle, Request::GetDoubleClick, reply);
+  return answer && status_ok(reply, *answer) ? 1 : 0;
+}
+#else
 // Double click is Windows' own setting in this build (see double_click.cpp);
 // the manager is not asked.
 extern "C" int WINAPI EnableDoubleClick(int, int) { return 1; }
 
 extern "C" int WINAPI GetDoubleClickEnabled(int) { return 1; }
+#endif

@@ -1,7 +1,8 @@
-// The separately running companion program that plays the touch sounds and
-// performs right clicks: its window of class "RightClick" hears about
-// changed settings, and its window titled "RClick" is the right-button
-// program. Also the message boxes the library shows.
+// The separately running companion that plays the touch sounds and
+// performs right clicks, and hears about changed settings: the window of
+// class "RightClick" in this build, the service "Sorvane Service" in the
+// older one. Also the right-button program's window titled "RClick", and
+// the message boxes the library shows.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,11 @@ enum class Notice : uint32_t {
   AccessTimeout = 230,
 };
 
-// Sends the notice to the companion window (WM_COPYDATA carrying the 32-bit
-// code) and waits until it was handled; false when there is no such window.
+// Tells the companion and waits until it has handled the notice. The
+// window gets WM_COPYDATA carrying the 32-bit code (true when the window
+// exists; its answer is ignored); the service gets the code as a control
+// code (true when the service manager, the service and the control call
+// all succeed).
 bool notify_companion(Notice notice);
 
 // The right-button program's window, found by its title; null when missing.

@@ -6,8 +6,10 @@
 
 namespace kelapi {
 
-int GetUSBControllerName(BYTE index, char* buffer, BYTE length);
 BYTE SetUpEventHandle(void* handle, void* event);
+#ifndef LEGACY_MANAGER_INTERFACE
+int GetUSBControllerName(BYTE index, char* buffer, BYTE length);
 int Set_Manual_RightClick_Status(int on);
+#endif
 
 }  // namespace kelapi

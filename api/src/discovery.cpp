@@ -109,7 +109,15 @@ int scan_usb_matches() {
   return matches;
 }
 
-// Returns the number of USB controllers recorded in both tables.
+// USB_DEVICE0 .. USB_DEVICE9: device numbers are single digits, so at most
+// kUsbEntries controllers are recorded.
+void store_usb_name(NameEntry& entry, int device) {
+  const char name[] = {'U', 'S', 'B', '_', 'D', 'E', 'V', 'I', 'C', 'E', static_cast<char>('0' + device)};
+  store_name(entry, {name, sizeof name});
+}
+
+// Returns the number of USB controllers recorded: in the controller-name
+// table, and in this build's USB-name table as well.
 int record_usb_controllers(LibraryState& state) {
   const int matches = scan_usb_matches();
   if constexpr (kDiscoveryTraces) trace("1.DevNum=%d\n", matches);
@@ -118,15 +126,15 @@ int record_usb_controllers(LibraryState& state) {
   if constexpr (kDiscoveryTraces) trace("3.DevNum=%d\n", found);
   const int recorded = std::min(found, static_cast<int>(kUsbEntries));
 
+#ifdef LEGACY_MANAGER_INTERFACE
+  for (int slot = 0; slot < recorded; ++slot) store_usb_name(state.controller_names[static_cast<size_t>(slot)], slot);
+#else
   for (size_t slot = 0; slot < kUsbEntries; ++slot) state.usb_names[slot].fill('\0');
-  for (int slot = 0; slot < recorded; ++slot) {
-    // Device numbers are single digits: at most kUsbEntries are recorded.
-    const char name[] = {'U', 'S', 'B', '_', 'D', 'E', 'V', 'I', 'C', 'E', static_cast<char>('0' + slot)};
-    store_name(state.usb_names[static_cast<size_t>(slot)], {name, sizeof name});
-  }
+  for (int slot = 0; slot < recorded; ++slot) store_usb_name(state.usb_names[static_cast<size_t>(slot)], slot);
   if constexpr (kDiscoveryTraces) trace("GetExistControllers:Number=%d\n", recorded);
   for (int slot = 0; slot < recorded; ++slot)
     state.controller_names[static_cast<size_t>(slot)] = state.usb_names[static_cast<size_t>(slot)];
+#endif
   state.controller_names[static_cast<size_t>(recorded)].fill('\0');
   return recorded;
 }
@@ -173,10 +181,12 @@ int copy_name(const NameEntry& entry, char* buffer, BYTE length) {
 
 }  // namespace
 
+#ifndef LEGACY_MANAGER_INTERFACE
 int GetUSBControllerName(BYTE index, char* buffer, BYTE length) {
   if (index == 0 || index > kUsbEntries) return 0;
   return copy_name(library_state().usb_names[index - 1u], buffer, length);
 }
+#endif
 
 }  // namespace kelapi
 

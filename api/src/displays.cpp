@@ -34,6 +34,34 @@ BOOL CALLBACK record_display(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
   return TRUE;
 }
 
+#ifdef LEGACY_MANAGER_INTERFACE
+// The older build also runs where Windows has no multi-monitor functions
+// (Windows 95, NT 4.0): there the primary screen is the one display.
+bool has_multi_monitor_functions() {
+  OSVERSIONINFOA version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (!GetVersionExA(&version)) return true;
+  if (version.dwPlatformId == VER_PLATFORM_WIN32_NT) return version.dwMajorVersion >= 5;
+  return version.dwMajorVersion > 4 || (version.dwMajorVersion == 4 && version.dwMinorVersion >= 10);
+}
+
+void record_primary_screen(DisplayTable& table) {
+  table.areas[0] = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  table.names[0] = display_name_of("DISPLAY");
+  table.count = 1;
+}
+#endif
+
+bool record_displays(DisplayTable& table) {
+#ifdef LEGACY_MANAGER_INTERFACE
+  if (!has_multi_monitor_functions()) {
+    record_primary_screen(table);
+    return true;
+  }
+#endif
+  return EnumDisplayMonitors(nullptr, nullptr, record_display, reinterpret_cast<LPARAM>(&table)) != FALSE;
+}
+
 // The primary display: the first one whose rectangle starts at (0, 0).
 std::optional<RECT> primary_display(const DisplayTable& table) {
   for (size_t i = 0; i < table.count; ++i)
@@ -76,7 +104,7 @@ extern "C" BYTE WINAPI GetExistDisplays(void) {
   DisplayTable& table = library_state().displays;
   table.count = 0;
   GetExistControllers();
-  if (!EnumDisplayMonitors(nullptr, nullptr, record_display, reinterpret_cast<LPARAM>(&table))) return 0;
+  if (!record_displays(table)) return 0;
   // Without a display at (0, 0), or with an empty one, nothing scales.
   const auto primary = primary_display(table);
   if (!primary || primary->right <= 0 || primary->bottom <= 0) return 0;

@@ -31,7 +31,9 @@ struct ManagerConnection {
 struct LibraryState {
   std::array<NameEntry, kControllerEntries> controller_names{};
   uint8_t controller_count = 0;
-  std::array<NameEntry, kUsbEntries> usb_names{};
+#ifndef LEGACY_MANAGER_INTERFACE
+  std::array<NameEntry, kUsbEntries> usb_names{};  // read by GetUSBControllerName
+#endif
   ManagerConnection rs232{"\\\\.\\NvtRs232D"};
   ManagerConnection usb{"\\\\.\\NvtUsbMgr"};
   CalibrationState calibration;

@@ -7,6 +7,33 @@
 #include "manager_request.h"
 #include "packed_input.h"
 
+#ifdef LEGACY_MANAGER_INTERFACE
+
+// The controller list as it stands, one try at each manager. A call that
+// reached no manager changed nothing and says so.
+extern "C" int WINAPI SetManualRightClick(int on) {
+  using namespace kelapi;
+  const Broadcast managers;
+  const auto input = PackedInput<1>{}.u8(on == 1 ? 1 : 0);
+  return managers.send_setting(Request::SetManualRightClick, input.bytes()).reached ? 1 : 0;
+}
+
+// The older managers take the value alone, as a setting of the manager;
+// 1 when a manager took it.
+extern "C" int WINAPI SetManualRightEvent(int value) {
+  using namespace kelapi;
+  const Broadcast managers;
+  const auto input = PackedInput<4>{}.u32(static_cast<uint32_t>(value));
+  bool delivered = false;
+  for (const Interface interface : Broadcast::kOrder) {
+    if (!managers.is_open(interface)) continue;
+    delivered |= send_request(managers.handle(interface), Request::SetManualRightEvent, input.bytes(), {}).ok;
+  }
+  return delivered ? 1 : 0;
+}
+
+#else
+
 namespace kelapi {
 namespace {
 
@@ -41,3 +68,5 @@ extern "C" int WINAPI SetManualRightEvent(int value, int device) {
   }
   return 0;
 }
+
+#endif

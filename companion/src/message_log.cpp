@@ -37,6 +37,8 @@ std::string describe_message(UINT msg, WPARAM wparam, LPARAM lparam,
   }
 }
 
+std::string describe_control(DWORD control) { return "control " + std::to_string(control); }
+
 MessageLog::MessageLog(const std::filesystem::path& file) {
   fd_ = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) {

@@ -1,6 +1,7 @@
-// The companion's record of the messages it received: one line per
-// message in root/run/companion.log, appended in one write each so several
-// companions (the current and the older build's) can share the file.
+// The companions' record of the messages and control codes they received:
+// one line each in root/run/companion.log, appended in one write each so
+// several companions (the window, the service, the right-button program)
+// can share the file.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,9 @@ namespace kelc::companion {
 // "copydata 222", "command 132 0", "show 5", "destroy", ...
 std::string describe_message(UINT msg, WPARAM wparam, LPARAM lparam,
                              std::span<const uint8_t> copydata);
+
+// "control 222": a control code the service was sent.
+std::string describe_control(DWORD control);
 
 class MessageLog {
  public:

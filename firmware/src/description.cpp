@@ -187,6 +187,10 @@ MachineDescription parse_description(std::string_view json_text) {
   const auto rs232_driver = field<std::string>(j, "rs232_driver", "preinstalled", "description");
   if (rs232_driver == "none") d.rs232_driver_preinstalled = false;
   else if (rs232_driver != "preinstalled") fail("rs232_driver must be preinstalled or none");
+  const auto companion = field<std::string>(j, "companion", "none", "description");
+  if (companion == "window") d.companion = Companion::Window;
+  else if (companion == "service") d.companion = Companion::Service;
+  else if (companion != "none") fail("companion must be none, window or service");
   if (!j.contains("controllers")) {
     d.controllers = builtin_description().controllers;
     return d;
@@ -213,6 +217,9 @@ std::string to_json(const MachineDescription& d) {
                           {"build", d.windows_version.build},
                           {"platform", d.windows_version.nt_platform ? "nt" : "9x"}};
   j["rs232_driver"] = d.rs232_driver_preinstalled ? "preinstalled" : "none";
+  j["companion"] = d.companion == Companion::Window    ? "window"
+                   : d.companion == Companion::Service ? "service"
+                                                       : "none";
   j["controllers"] = json::array();
   for (const auto& c : d.controllers) {
     json o{{"name", c.name},

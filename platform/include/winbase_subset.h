@@ -61,6 +61,13 @@ typedef struct _OSVERSIONINFOEXA {
 // major and minor version.
 KELC_HOST_API BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation);
 
+// ---- sound ------------------------------------------------------------------------
+// The machine has no speaker: a beep is appended to root/run/beep.log as
+// "beep <frequency> <duration>", the way the device managers log theirs, and
+// the call returns after the duration, as the sound would end. Frequencies
+// outside 37..32767 Hz fail with ERROR_INVALID_PARAMETER.
+KELC_HOST_API BOOL WINAPI Beep(DWORD dwFreq, DWORD dwDuration);
+
 // ---- environment ------------------------------------------------------------------
 // "windir" and "SystemRoot" name the Windows directory C:\WINDOWS unless the
 // process environment sets them; other names come from the process

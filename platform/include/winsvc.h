@@ -73,7 +73,9 @@ typedef SC_HANDLE* LPSC_HANDLE;
 #define ERROR_SERVICE_ALREADY_RUNNING 1056L
 #define ERROR_SERVICE_DISABLED 1058L
 #define ERROR_SERVICE_DOES_NOT_EXIST 1060L
+#define ERROR_SERVICE_CANNOT_ACCEPT_CTRL 1061L
 #define ERROR_SERVICE_NOT_ACTIVE 1062L
+#define ERROR_EXCEPTION_IN_SERVICE 1064L
 #define ERROR_DATABASE_DOES_NOT_EXIST 1065L
 #define ERROR_PROCESS_ABORTED 1067L
 #define RPC_S_SERVER_UNAVAILABLE 1722L
@@ -116,7 +118,10 @@ KELC_HOST_API BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATU
 // service's program has reported ready; arguments are not passed on.
 KELC_HOST_API BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD dwNumServiceArgs,
                                         LPCSTR* lpServiceArgVectors);
-// SERVICE_CONTROL_STOP and SERVICE_CONTROL_INTERROGATE.
+// SERVICE_CONTROL_STOP and SERVICE_CONTROL_INTERROGATE; and, for a Win32
+// service, the user-defined codes 128..255 (SERVICE_USER_DEFINED_CONTROL
+// access), delivered to the running service's handler (kelc/service_host.h):
+// the call returns once the handler has answered.
 KELC_HOST_API BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl,
                                          LPSERVICE_STATUS lpServiceStatus);
 KELC_HOST_API BOOL WINAPI CloseServiceHandle(SC_HANDLE hSCObject);

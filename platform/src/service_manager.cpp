@@ -11,6 +11,8 @@
 #include "c_boundary.h"
 #include "handle_values.h"
 #include "service_config.h"
+#include "service_control_send.h"
+#include "service_control_wire.h"
 #include "service_runner.h"
 #include "text.h"
 
@@ -59,6 +61,11 @@ std::optional<ScEntry> service_with(SC_HANDLE handle, DWORD needed) {
 
 DWORD current_state(const std::string& name) {
   return kelc::detail::service_running(name) ? SERVICE_RUNNING : SERVICE_STOPPED;
+}
+
+// Only a Win32 service has a handler for codes of its own; drivers take none.
+bool is_win32_service(const kelc::detail::ServiceConfig& config) {
+  return (config.type & (SERVICE_WIN32_OWN_PROCESS | SERVICE_WIN32_SHARE_PROCESS)) != 0;
 }
 
 void fill_status(const kelc::detail::ServiceConfig& config, LPSERVICE_STATUS status) {
@@ -200,8 +207,10 @@ KELC_HOST_API BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD, LPCSTR*) {
 KELC_HOST_API BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl,
                                          LPSERVICE_STATUS lpServiceStatus) {
   return kelc::detail::guarded(FALSE, [&]() -> BOOL {
+    const bool user_defined = kelc::detail::is_user_control(dwControl);
     const DWORD needed = dwControl == SERVICE_CONTROL_STOP          ? SERVICE_STOP
                          : dwControl == SERVICE_CONTROL_INTERROGATE ? SERVICE_INTERROGATE
+                         : user_defined                             ? SERVICE_USER_DEFINED_CONTROL
                                                                     : 0;
     auto entry = service_with(hService, needed);
     if (!entry) return FALSE;
@@ -215,6 +224,8 @@ KELC_HOST_API BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl,
       error = kelc::detail::stop_service_program(config->name);
     } else if (dwControl == SERVICE_CONTROL_INTERROGATE) {
       error = current_state(config->name) == SERVICE_RUNNING ? ERROR_SUCCESS : ERROR_SERVICE_NOT_ACTIVE;
+    } else if (user_defined && is_win32_service(*config)) {
+      error = kelc::detail::send_service_control(config->name, dwControl);
     } else {
       error = ERROR_INVALID_SERVICE_CONTROL;
     }

@@ -18,7 +18,8 @@ namespace kelapi::test {
 
 namespace wire = kelc::wire;
 
-ScriptedManager::ScriptedManager(std::string_view device_name, Script script) : script_(std::move(script)) {
+ScriptedManager::ScriptedManager(std::string_view device_name, Script script, Numbering numbering)
+    : script_(std::move(script)), numbering_(numbering) {
   path_ = kelc::device_socket(device_name).native();
   const std::string& path = path_;
   sockaddr_un address{};
@@ -86,7 +87,7 @@ void ScriptedManager::serve() {
 void ScriptedManager::answer(int connection, const std::vector<uint8_t>& message) {
   wire::RequestHeader header;
   std::memcpy(&header, message.data(), sizeof header);
-  ScriptedRequest request{request_of(header.code, kBuildNumbering),
+  ScriptedRequest request{request_of(header.code, numbering_),
                           std::vector<uint8_t>(message.begin() + sizeof header, message.end())};
   {
     std::lock_guard lock(mutex_);

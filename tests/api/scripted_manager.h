@@ -26,7 +26,9 @@ class ScriptedManager {
   // The bytes to answer with; nothing fails the request.
   using Script = std::function<std::optional<std::vector<uint8_t>>(const ScriptedRequest&)>;
 
-  ScriptedManager(std::string_view device_name, Script script);
+  // Requests are decoded in the numbering given (the older build's tests
+  // play an older manager).
+  ScriptedManager(std::string_view device_name, Script script, Numbering numbering = kBuildNumbering);
   ~ScriptedManager();
   ScriptedManager(const ScriptedManager&) = delete;
   ScriptedManager& operator=(const ScriptedManager&) = delete;
@@ -38,6 +40,7 @@ class ScriptedManager {
   void answer(int connection, const std::vector<uint8_t>& message);
 
   Script script_;
+  Numbering numbering_;
   std::string path_;
   int listener_ = -1;
   int stop_pipe_[2] = {-1, -1};

@@ -43,6 +43,7 @@ int run(std::span<const std::string> args) {
   std::printf("Request numbering: %s\n", description.older_numbering ? "older" : "current");
   std::printf("Running:\n");
   print_processes(stdout, processes);
+  std::printf("  (their output goes to %s)\n", (root / "run" / "log").c_str());
   std::printf("Controllers:\n");
   print_controllers(stdout, description);
   std::printf("Asking each controller for its model (UT through its manager):\n");

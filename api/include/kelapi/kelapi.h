@@ -9,6 +9,11 @@
 // and the names below. Every other export is a plain C symbol. WINAPI marks
 // the callee-pops convention of the Windows build; SetLinearityPoint and
 // GetLinearityData are the two that use the caller-cleans one.
+//
+// With LEGACY_MANAGER_INTERFACE this header declares the older build
+// (libkelapi-legacy.so): 96 exports for the earlier managers and the
+// companion service, without GetUSBControllerName,
+// Set_Manual_RightClick_Status, Get_AutoWake, Get_TimeOut and PlayBeepSound.
 #pragma once
 
 #include <windows.h>
@@ -26,8 +31,10 @@ int WINAPI DisableTouchReport(int handle, BYTE flag);
 int WINAPI GetDownEventStatus(void);
 int WINAPI SetDownEventStatus(void);
 
+#ifndef LEGACY_MANAGER_INTERFACE
 #define KELAPI_GET_USB_CONTROLLER_NAME_EXPORT "?GetUSBControllerName@@YGHEPADE@Z"
 typedef int(WINAPI* KelapiGetUSBControllerName)(BYTE index, char* buffer, BYTE length);
+#endif
 
 // The first argument is the controller handle passed as a pointer-sized value.
 #define KELAPI_SET_UP_EVENT_HANDLE_EXPORT "?SetUpEventHandle@@YGEPAX0@Z"
@@ -68,8 +75,13 @@ int WINAPI GetDoubleClickSpeed(int handle);
 int WINAPI SetDoubleClickArea(int handle, BYTE area);
 int WINAPI GetDoubleClickArea(int handle);
 int WINAPI SetManualRightClick(int on);
+#ifdef LEGACY_MANAGER_INTERFACE
+// To every manager of the listed controllers; 1 when one took it.
+int WINAPI SetManualRightEvent(int value);
+#else
 // device: a controller handle; 2 for a USB one, 1 for an RS232 one, 0 on failure.
 int WINAPI SetManualRightEvent(int value, int device);
+#endif
 
 // ---- calibration and base point -------------------------------------------------
 // point: two 32-bit integers (x, y), or null where noted.
@@ -131,22 +143,29 @@ int WINAPI Set_BuzzerFreq(int value);
 int WINAPI Get_BuzzerFreq(void);
 int WINAPI Set_BuzzerDuration(int value);
 int WINAPI Get_BuzzerDuration(void);
+#ifndef LEGACY_MANAGER_INTERFACE
 int WINAPI Get_AutoWake(void);
 int WINAPI Get_TimeOut(void);
+#endif
 int WINAPI Get_Manual_RightClick_Status(void);
 int WINAPI Set_MRightClick_App(int show);
 int WINAPI Set_Touch_Access_Timeout(UINT milliseconds);  // 500..10000
 int WINAPI Touch_Access_Timeout(void);
+#ifndef LEGACY_MANAGER_INTERFACE
 int WINAPI PlayBeepSound(int frequency, int duration);
+#endif
 int WINAPI DownBeep(void);
 int WINAPI UpBeep(void);
 // length: characters the buffer holds without the terminator, at least 7.
 int WINAPI GetAPIVersion(int handle, char* buffer, int length);
-// Copies no terminator. Length 50 asks for the 64-bit driver file.
+// Copies no terminator. Length 50 asks for the 64-bit driver file (not in
+// the older build).
 int WINAPI GetDriverVersion(int handle, char* buffer, BYTE length);
 
+#ifndef LEGACY_MANAGER_INTERFACE
 #define KELAPI_SET_MANUAL_RIGHT_CLICK_STATUS_EXPORT "?Set_Manual_RightClick_Status@@YGHH@Z"
 typedef int(WINAPI* KelapiSetManualRightClickStatus)(int on);
+#endif
 
 #ifdef __cplusplus
 }

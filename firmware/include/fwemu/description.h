@@ -17,6 +17,10 @@ namespace fwemu {
 
 enum class Interface { Usb, Rs232 };
 enum class Attach { Linked, Serial };
+// The companion program the machine runs: none, the window of the current
+// suite ("RightClick" / "RClick") or the service of the older one
+// ("Sorvane Service").
+enum class Companion { None, Window, Service };
 
 struct ControllerDescription {
   std::string name;  // USB_DEVICE<n> or RS232_DEVICE<n>
@@ -49,6 +53,7 @@ struct MachineDescription {
   // false: the machine comes without the RS232 driver; its manager runs only
   // once the driver is installed as a service (Comrig).
   bool rs232_driver_preinstalled = true;
+  Companion companion = Companion::None;
   std::vector<ControllerDescription> controllers;
 
   std::vector<const ControllerDescription*> of(Interface i) const;

@@ -133,6 +133,22 @@ std::vector<LaunchSpec> managers_for(const fs::path& root, const fwemu::MachineD
   return managers;
 }
 
+// The companion the description asks for runs beside the managers. The
+// older suite's is a Win32 service: its record carries the service name, so
+// the host's service control manager sees it running and can stop it.
+std::vector<LaunchSpec> companion_for(const fs::path& root, const fwemu::MachineDescription& description,
+                                      const fs::path& bin_dir, bool detach) {
+  switch (description.companion) {
+    case fwemu::Companion::Window:
+      return {{"kelc-companion", bin_dir / "kelc-companion", {}, root, detach}};
+    case fwemu::Companion::Service:
+      return {{"Sorvane Service", bin_dir / "kelc-companion-service", {}, root, detach}};
+    case fwemu::Companion::None:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool MachineStatus::up() const {
@@ -185,6 +201,7 @@ std::vector<ProcessInfo> up(const fs::path& root_in, const fwemu::MachineDescrip
     // manager opens when it starts.
     start_group(emulators_for(root, description, bin_dir, options.detach));
     start_group(managers_for(root, description, bin_dir, options.detach));
+    start_group(companion_for(root, description, bin_dir, options.detach));
   } catch (...) {
     // The program that failed is gone already; its pid may be anybody's now.
     std::vector<int> pids;

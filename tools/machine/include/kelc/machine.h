@@ -61,8 +61,9 @@ struct MachineStatus {
 
 // Brings the machine at root up from a description: prepares the root, sets
 // the clock mode, writes run/machine.json, starts one fwemu per serial
-// controller, then one nvtmgrd per interface that has controllers, each
-// waited for until it reports ready. This process is pointed at the root
+// controller, then one nvtmgrd per interface that has controllers, then the
+// companion program or service the description names, each waited for until
+// it reports ready. This process is pointed at the root
 // (kelc::set_machine_root). A root whose machine is (even partly)
 // still running is refused; pid files of programs that died are cleared.
 // On failure everything started so far is stopped again.
