@@ -250,6 +250,7 @@ MachineDescription builtin_description() {
   rs.attach = Attach::Serial;
   rs.com_port = 1;
   rs.firmware = "V30100";
+  d.companion = Companion::Window;
   d.controllers = {usb, rs};
   return d;
 }

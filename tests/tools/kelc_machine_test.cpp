@@ -26,12 +26,12 @@ TEST(KelcMachine, BuiltInMachineComesUpAnswersAndGoesDownWithoutTrace) {
   EXPECT_THAT(up.out, ContainsRegex("USB_DEVICE0 +usb +linked PID 1000"));
   EXPECT_EQ(count_of(up.out, "answered QXRB7200"), 2u) << up.out;
   const auto pids = root.recorded_pids();
-  EXPECT_EQ(pids.size(), 3u);
+  EXPECT_EQ(pids.size(), 4u);  // emulator, two managers, companion
 
   const auto status = root.kelc({"machine", "status"});
   EXPECT_EQ(status.exit_code, 0) << status.err;
   EXPECT_THAT(status.out, HasSubstr("State: up"));
-  EXPECT_EQ(count_of(status.out, " running"), 3u) << status.out;
+  EXPECT_EQ(count_of(status.out, " running"), 4u) << status.out;
   EXPECT_EQ(count_of(status.out, "listening"), 4u) << status.out;
 
   const auto again = root.kelc({"machine", "up"});
@@ -40,7 +40,7 @@ TEST(KelcMachine, BuiltInMachineComesUpAnswersAndGoesDownWithoutTrace) {
 
   const auto down = root.kelc({"machine", "down"});
   EXPECT_EQ(down.exit_code, 0) << down.err;
-  EXPECT_EQ(count_of(down.out, "Stopped "), 3u) << down.out;
+  EXPECT_EQ(count_of(down.out, "Stopped "), 4u) << down.out;
   for (int pid : pids) EXPECT_TRUE(process_gone(pid)) << "pid " << pid << " outlived machine down";
   EXPECT_THAT(root.recorded_pids(), IsEmpty());
 

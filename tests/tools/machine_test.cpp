@@ -38,7 +38,7 @@ TEST(RealTimeMachine, BuiltInControllersAnswerThroughTheirManagers) {
   ASSERT_TRUE(s.up());
   EXPECT_FALSE(s.virtual_clock);
   EXPECT_THAT(process_names(s),
-              ::testing::ElementsAre("fwemu-RS232_DEVICE0", "nvtmgrd-usb", "nvtmgrd-rs232"));
+              ::testing::UnorderedElementsAre("fwemu-RS232_DEVICE0", "nvtmgrd-usb", "nvtmgrd-rs232", "kelc-companion"));
   // The serial controller sits behind a real tty registered as COM1.
   const auto tty = SerialPort::com_port_path(1);
   ASSERT_TRUE(tty.has_value());

@@ -113,6 +113,7 @@ TEST_F(Identification, CapabilityDecidesWhichParametersAreRead) {
     window_.reset();
     machine.reset();
     up(description_with({{"capability", c.capability}}, false));
+    write_valid_backup();  // the backup would read 98 and 9F as well
     frmMain& window = start();
     const std::vector<std::string> sent_commands = commands();
     EXPECT_EQ(sent(sent_commands, "GP9F"), c.levels);

@@ -134,6 +134,10 @@ void PaneloraTest::write_file(std::string_view name, const std::vector<std::stri
   for (const std::string& line : lines) out << line << "\r\n";
 }
 
+void PaneloraTest::write_valid_backup() const {
+  write_file("eepdef.eep", {"!!!__Don't_Modify_This_File_Please__!!"});
+}
+
 QRadioButton* PaneloraTest::option(const char* name, int index) const {
   for (QRadioButton* button : window_->findChildren<QRadioButton*>(QString::fromLatin1(name)))
     if (button->property("index").toInt() == index) return button;

@@ -76,6 +76,8 @@ class PaneloraTest : public ::testing::Test {
 
   // A loose file in the working folder, lines joined with CR LF.
   void write_file(std::string_view name, const std::vector<std::string>& lines) const;
+  // A backup file that counts as present, so the start-up backup is not made.
+  void write_valid_backup() const;
 
   template <typename Widget>
   Widget* child(const char* name) const {

@@ -20,11 +20,24 @@ namespace fs = std::filesystem;
 
 class HeadlessProgram : public PaneloraTest {
  protected:
-  void SetUp() override { ::setenv("PANELORA_SNAPSHOT_DIR", (folder / "pictures").c_str(), 1); }
-  void TearDown() override { ::unsetenv("PANELORA_SNAPSHOT_DIR"); }
+  // The program runs in the test's folder, which holds a backup, so it
+  // writes none beside itself in the build.
+  void SetUp() override {
+    ::setenv("PANELORA_SNAPSHOT_DIR", (folder / "pictures").c_str(), 1);
+    previous_folder_ = fs::current_path();
+    write_valid_backup();
+    fs::current_path(folder);
+  }
+  void TearDown() override {
+    fs::current_path(previous_folder_);
+    ::unsetenv("PANELORA_SNAPSHOT_DIR");
+  }
   kelc::test::ProgramResult run() {
     return kelc::test::run_program(kelc::test::program_path("Panelora"), {}, std::chrono::seconds(120));
   }
+
+ private:
+  fs::path previous_folder_;
 };
 
 TEST_F(HeadlessProgram, SavesAPictureOfEachTabAndEnds) {

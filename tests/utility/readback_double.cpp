@@ -1,10 +1,13 @@
 // A stand-in Touch API library that answers the read-back getters with the
 // values a test sets, including values the emulated driver never reports
-// (a right-click time of 1202 ms, a rotation of 4). Every other export is
-// missing, so those calls fail as with a library that lacks them.
+// (a right-click time of 1202 ms, a rotation of 4), and a raw channel whose
+// replies a test scripts byte for byte (lengths and frames no emulated
+// controller sends). Every other export is missing, so those calls fail as
+// with a library that lacks them.
 // The library's own declarations keep the stand-in's signatures honest.
 #include <kelapi/kelapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -32,6 +35,33 @@ std::string& texts(const char* name) {
   return table[name];
 }
 
+// Scripted replies: the first one whose command prefix starts a written
+// command answers it and is used up; a standing reply answers every time.
+struct ScriptedReply {
+  std::string prefix;
+  std::string bytes;
+};
+
+std::vector<ScriptedReply>& queued_replies() {
+  static std::vector<ScriptedReply> replies;
+  return replies;
+}
+
+std::vector<ScriptedReply>& standing_replies() {
+  static std::vector<ScriptedReply> replies;
+  return replies;
+}
+
+std::string& read_buffer() {
+  static std::string pending;
+  return pending;
+}
+
+std::vector<std::string>& written_commands() {
+  static std::vector<std::string> commands;
+  return commands;
+}
+
 int value(const char* name, int otherwise = 0) {
   const auto found = values().find(name);
   return found == values().end() ? otherwise : found->second;
@@ -50,6 +80,10 @@ extern "C" {
 // ---- control of the stand-in ----
 __attribute__((visibility("default"))) void readback_double_reset() {
   values().clear();
+  queued_replies().clear();
+  standing_replies().clear();
+  read_buffer().clear();
+  written_commands().clear();
   report_modes_set().clear();
   driver_version_lengths().clear();
   texts("api").clear();
@@ -71,8 +105,58 @@ __attribute__((visibility("default"))) int readback_double_driver_version_length
   return static_cast<int>(asked.size());
 }
 
-// ---- the exports readset calls ----
-__attribute__((visibility("default"))) int OpenController(const char*) { return 200; }
+__attribute__((visibility("default"))) void readback_double_reply(const char* prefix, const char* bytes, int length) {
+  queued_replies().push_back({prefix, std::string(bytes, static_cast<std::size_t>(length))});
+}
+__attribute__((visibility("default"))) void readback_double_standing_reply(const char* prefix, const char* bytes,
+                                                                          int length) {
+  standing_replies().push_back({prefix, std::string(bytes, static_cast<std::size_t>(length))});
+}
+// The commands written so far, each ended by a line feed; returns the length.
+__attribute__((visibility("default"))) int readback_double_commands(char* out, int capacity) {
+  std::string all;
+  for (const std::string& command : written_commands()) all += command + "\n";
+  const int length = static_cast<int>(all.size());
+  if (out != nullptr && capacity > length) std::memcpy(out, all.c_str(), all.size() + 1);
+  return length;
+}
+
+// ---- the raw channel ----
+__attribute__((visibility("default"))) int WriteBuffer(int, const char* data, int length) {
+  if (data == nullptr || length < 2) return 0;
+  const std::string command(data + 1, static_cast<std::size_t>(length - 2));  // between 0x01 and 0x0D
+  written_commands().push_back(command);
+  auto answers = [&command](const ScriptedReply& reply) { return command.starts_with(reply.prefix); };
+  auto& queued = queued_replies();
+  if (const auto found = std::find_if(queued.begin(), queued.end(), answers); found != queued.end()) {
+    read_buffer() += found->bytes;
+    queued.erase(found);
+  } else if (const auto standing = std::find_if(standing_replies().begin(), standing_replies().end(), answers);
+             standing != standing_replies().end()) {
+    read_buffer() += standing->bytes;
+  }
+  return 1;
+}
+// At most "read_chunk" bytes a read when that value is set, as a reply
+// still on its way would come.
+__attribute__((visibility("default"))) int ReadBuffer(int, char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  std::size_t count = std::min(read_buffer().size(), static_cast<std::size_t>(size));
+  if (const int chunk = value("read_chunk"); chunk > 0) count = std::min(count, static_cast<std::size_t>(chunk));
+  std::memcpy(buffer, read_buffer().data(), count);
+  read_buffer().erase(0, count);
+  return static_cast<int>(count);
+}
+__attribute__((visibility("default"))) int FlushReadBuffer(int) {
+  read_buffer().clear();
+  return 1;
+}
+
+// ---- the exports readset, the backup and the panels call ----
+__attribute__((visibility("default"))) int OpenController(const char*) { return value("OpenController", 200); }
+__attribute__((visibility("default"))) BYTE GetDisplayNumber(int) {
+  return static_cast<BYTE>(value("GetDisplayNumber"));
+}
 __attribute__((visibility("default"))) int CloseController(int) { return 1; }
 __attribute__((visibility("default"))) BYTE GetReportMode(int) { return static_cast<BYTE>(value("GetReportMode", 1)); }
 __attribute__((visibility("default"))) int SetReportMode(int, BYTE mode) {

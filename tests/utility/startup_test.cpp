@@ -25,6 +25,7 @@ namespace {
 using Startup = PaneloraTest;
 
 TEST_F(Startup, LoadStepFillsTheWindowFromTheController) {
+  write_valid_backup();  // the backup's own reads are another test's
   frmMain& window = start();
   ASSERT_FALSE(window.ended());
 

@@ -12,6 +12,7 @@
 #include <protocol/frames.h>
 #include <protocol/wait.h>
 
+#include "busy_scope.h"
 #include "frm_main.h"
 #include <kelapi/binding.h>
 #include "text_file.h"
@@ -38,18 +39,6 @@ bool acknowledged_with_at_least_three(const Reply& reply) { return reply.count >
 std::string byte_digits(long value) { return hex2(static_cast<unsigned>(std::clamp(value, 0L, 0xFFFL))); }
 
 long shown_number(const QLabel& label) { return leading_number(label.text().toStdString()); }
-
-// Clears the busy flag however the action ends.
-class BusyScope {
- public:
-  explicit BusyScope(std::uint8_t& flag) : flag_(flag) { flag_ = 1; }
-  ~BusyScope() { flag_ = 0; }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  std::uint8_t& flag_;
-};
 
 }  // namespace
 

@@ -16,8 +16,11 @@
 
 #include <windows.h>
 
+#include "calibration_data.h"
+#include "chart_lib.h"
 #include "dialogs.h"
 #include "module1.h"
+#include "program_start.h"
 #include "qt_wait_pump.h"
 
 class QCheckBox;
@@ -35,6 +38,8 @@ class QTableWidget;
 class QTimer;
 
 namespace panelora {
+
+class PictureBox;
 
 inline constexpr const char* kInstanceName = "VELQORapp0";
 inline constexpr const char* kMarkerFileName = "mkmk.mk";
@@ -72,12 +77,56 @@ class frmMain : public QWidget {
   bool ended() const { return ended_; }
   int exitCode() const { return exit_code_; }
 
-  // ---- handlers of Parts 2.3 / 2.4 ----
+  // ---- device list and firmware actions ----
   void grdDevices_Click(int row);  // row of ctrls, 1-based
   void lstSensitivity_Click();
   void cmdDefaults_Click();
   void cmdReset_Click();
   void cmdAdvConfirm_Click();
+
+  // ---- calibration launchers and the calibration-data panel ----
+  void cmd2pts_Click();
+  void cmd5pts_Click();
+  void cmd9pts_Click();
+  void Command4_Click();   // "Diagnostic"
+  void Command16_Click();  // "Capture"
+  void Command10_Click();  // "Memory"
+  void Command11_Click();  // "Compare"
+  void Command12_Click();  // "Load"
+  void Command13_Click();  // "Save"
+  void Command15_Click();  // "Cancel"
+  void Command20_Click();  // "Update and exit"
+  void P1_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  // The capture view of the data in calCapture.
+  void showCapture();
+
+  // ---- Tools tab: drawing test, backup and restore ----
+  void Command1_Click();   // "Draw"
+  void Command7_Click();   // "Parameter BackUp"
+  void Command19_Click();  // "Parameter Restore"
+  void Command5_Click();   // "Release Comport and Exit"
+
+  // ---- Settings tab ----
+  void Check1_Click();
+  void Check2_Click();
+  void Check3_Click();
+  void Check4_Click();
+  void Check5_Click();
+  void Check6_Click();
+  void Option2_Click(int index);
+  void Option3_Click(int index);
+  void soundMode_Click();  // Option1 "Audio" and Option4 "Buzzer"
+  void Command9_Click();   // "Set"
+  void Command17_Click();  // "Hide Cursor"
+  void Command18_Click();  // "OK" of the cursor help panel
+
+  // ---- Parameter tab ----
+  void Command6_Click();  // "Confirm"
+
+  // ---- keyboard ----
+  // Alt + the shortcut letter of a tab enables that tab's guarded controls;
+  // Alt+X disables them again; Ctrl+E exits. True when the key was used.
+  bool Form_KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
   // ---- window state ----
   ATOM instatom = 0;
@@ -92,10 +141,19 @@ class frmMain : public QWidget {
   std::uint8_t busy = 0;
   std::int16_t axisMax = 500;
   std::int16_t axisMin = 0;
+  int lastResult = 0;  // result of the last setting export, not shown
+
+  CalCapture calCapture;
+  CalReference calReference{};
+  ChartLib chart;
 
   Module1 module1;
   Dialogs& dialogs;
   const std::filesystem::path folder;
+  // The utility's own folder: the free-drawing program, the backup files and
+  // the start of the file dialogs. The working folder unless set.
+  std::filesystem::path programFolder;
+  StartedPrograms startedPrograms;
 
   // ---- form ----
   QTabWidget* tabMain = nullptr;
@@ -158,7 +216,7 @@ class frmMain : public QWidget {
   QPushButton* Command19 = nullptr;  // "Parameter Restore"
   QPushButton* Command4 = nullptr;   // "Diagnostic"
   QFrame* Frame6 = nullptr;          // calibration chart panel
-  QLabel* P1 = nullptr;
+  PictureBox* P1 = nullptr;
   QPushButton* Command16 = nullptr;  // "Capture"
   QPushButton* Command10 = nullptr;  // "Memory"
   QPushButton* Command11 = nullptr;  // "Compare"
@@ -216,7 +274,6 @@ class frmMain : public QWidget {
   bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -233,6 +290,14 @@ class frmMain : public QWidget {
   void connectHandlers();
   void tabMain_Click(int index);
   void endProgram(int exit_code);
+  void capture();
+  void startCalibration(const char* file_name, const std::string& command_line, const char* missing_message);
+  // Opens a connection to the current controller, calls the setting export
+  // with its handle and keeps the result.
+  template <typename Call>
+  void setOnController(Call&& call);
+  // The controls one Alt-key shortcut enables (tab order).
+  std::vector<QWidget*> shortcutGroup(int tab) const;
 
   // Runs a handler that may wait; stops quietly when the program ends inside.
   template <typename Handler>
@@ -247,6 +312,7 @@ class frmMain : public QWidget {
 
   bool ended_ = false;
   bool exiting_ = false;
+  bool capturing_ = false;
   int exit_code_ = 0;
 };
 

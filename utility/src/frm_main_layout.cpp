@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "picture_box.h"
 #include "twips.h"
 
 namespace panelora {
@@ -284,14 +285,13 @@ void frmMain::buildToolsTab(QWidget& page) {
   Command4 = make<QPushButton>(page, "Command4", QStringLiteral("Diagnostic"));
   tw.place(*Command4, 5520, 3000, 2400, 600);
 
+  // The chart panel: the chart surface over its whole width, the buttons in
+  // a row below it; the range editor lies over the chart.
   Frame6 = make_panel(page, "Frame6");
   tw.place(*Frame6, 120, 480, 7920, 4560);
-  P1 = make<QLabel>(*Frame6, "P1");
-  P1->setAutoFillBackground(true);
-  QPalette white = P1->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  P1->setPalette(white);
-  tw.place(*P1, 120, 120, 6000, 4320);
+  P1 = new PictureBox(Frame6);
+  P1->setObjectName(QStringLiteral("P1"));
+  tw.place(*P1, 120, 120, 7680, 3720);
   const std::array<std::pair<QPushButton**, std::pair<const char*, const char*>>, 6> chart_buttons{{
       {&Command16, {"Command16", "Capture"}},
       {&Command10, {"Command10", "Memory"}},
@@ -300,18 +300,18 @@ void frmMain::buildToolsTab(QWidget& page) {
       {&Command13, {"Command13", "Save"}},
       {&Command15, {"Command15", "Cancel"}},
   }};
-  int top = 120;
+  int left = 120;
   for (const auto& [button, names] : chart_buttons) {
     *button = make<QPushButton>(*Frame6, names.first, QString::fromLatin1(names.second));
-    tw.place(**button, 6300, top, 1500, 480);
-    top += 600;
+    tw.place(**button, left, 3960, 1200, 480);
+    left += 1296;
   }
   Command10->setEnabled(false);
   Command11->setEnabled(false);
   Command13->setEnabled(false);
 
   Frame4 = make_panel(*Frame6, "Frame4");
-  tw.place(*Frame4, 240, 240, 2880, 3840);
+  tw.place(*Frame4, 240, 240, 2880, 3480);
   auto* max_label = make<QLabel>(*Frame4, "lblMax", QStringLiteral("Max. :"));
   tw.place(*max_label, 120, 150, 900, 300);
   Text2 = make<QLineEdit>(*Frame4, "Text2");
@@ -321,9 +321,9 @@ void frmMain::buildToolsTab(QWidget& page) {
   Text3 = make<QLineEdit>(*Frame4, "Text3");
   tw.place(*Text3, 1080, 570, 1560, 360);
   List1 = make<QListWidget>(*Frame4, "List1");
-  tw.place(*List1, 120, 1080, 2520, 2040);
+  tw.place(*List1, 120, 1080, 2640, 1680);
   Command20 = make<QPushButton>(*Frame4, "Command20", QStringLiteral("Update and exit"));
-  tw.place(*Command20, 120, 3240, 2520, 480);
+  tw.place(*Command20, 120, 2880, 2640, 480);
   Frame4->hide();
   Frame6->hide();
 }

@@ -22,6 +22,7 @@
 #include <protocol/wait.h>
 
 #include "frm_main.h"
+#include "parameter_backup.h"
 #include <kelapi/binding.h>
 #include "text_file.h"
 #include "twips.h"
@@ -40,8 +41,6 @@ namespace {
 constexpr const char* kVersionText = "Version :  3.3.2.";
 constexpr long kFixupFirmware = 30100;
 constexpr long kLowestFixupMeasureTime = 6;
-constexpr const char* kBackupFileName = "eepdef.eep";
-constexpr const char* kBackupMarker = "Modify_This_File";
 const std::array<const char*, 5> kSensitivityNames{"Low sensitive", "Normal touch", "More sensitive", "Very sensitive",
                                                    "Most sensitive"};
 
@@ -149,13 +148,7 @@ void frmMain::loadStep() {
                      QString::fromLatin1(module1.vertext) + QStringLiteral("1]  "));
       tw.move(*Frame13, 120, 480);
 
-      bool backup_present = false;
-      if (const auto backup = find_file(folder, kBackupFileName)) {
-        const std::vector<std::string> first = read_lines(*backup, 1);
-        const std::size_t at = first.empty() ? std::string::npos : first.front().find(kBackupMarker);
-        backup_present = at != std::string::npos && at > 0;
-      }
-      if (!backup_present && module1.rdeep) module1.rdeep();
+      if (!backup_present(folder)) module1.rdeep();
 
       hourglass.restore();
       cmdExit->setEnabled(true);

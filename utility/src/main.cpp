@@ -60,6 +60,7 @@ int main(int argc, char* argv[]) {
   panelora::install_qt_wait_pump();
 
   panelora::frmMain window(*dialogs, std::filesystem::current_path());
+  window.programFolder = QCoreApplication::applicationDirPath().toStdString();
   if (auto* on_screen = dynamic_cast<panelora::QtDialogs*>(dialogs.get())) on_screen->set_owner(&window);
   QObject::connect(&window, &panelora::frmMain::programEnded, &app, [](int code) { QCoreApplication::exit(code); });
   if (!window.singleInstanceGuard()) return 0;

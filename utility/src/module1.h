@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,10 +42,6 @@ class Module1 {
   std::string boxtitle;  // nothing assigns it: boxes without a catalogue title show it empty
   std::string vertext;
 
-  // The parameter backup of the load step (made by the backup panel); the
-  // load step decides whether it runs.
-  std::function<void()> rdeep;
-
   // ---- procedures ----
   void loadmsgs();
   void getctrname();
@@ -56,6 +51,9 @@ class Module1 {
   void readset();
   void rdfmt();
   void loadico();
+  // The parameter backup: 35 parameter words and the touch settings into
+  // the backup file beside the program.
+  void rdeep();
 
   // The selected controller's name ("" when none is selected).
   const std::string& selectedController() const;

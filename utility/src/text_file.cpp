@@ -2,6 +2,12 @@
 
 #include <kelc/host.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -54,6 +60,74 @@ std::string trim_spaces(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(' ');
   return std::string(text.substr(first, last - first + 1));
+}
+
+std::string print_form(long value) {
+  return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value) + " ";
+}
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error); }
+
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The temporary file is removed again unless it was renamed into place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string pattern) : name_(std::move(pattern)), fd_(::mkstemp(name_.data())) {}
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (created_ && !renamed_) ::unlink(name_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  int fd() const { return fd_; }
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+  int rename_to(const std::filesystem::path& file) {
+    const int result = ::rename(name_.c_str(), file.c_str());
+    renamed_ = result == 0;
+    return result;
+  }
+
+ private:
+  std::string name_;
+  int fd_;
+  bool created_ = fd_ >= 0;
+  bool renamed_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> replace_file(const std::filesystem::path& file, std::string_view content) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  TemporaryFile temporary((folder / ("." + file.filename().string() + ".XXXXXX")).string());
+  if (temporary.fd() < 0) return reason(errno);
+  // A new file gets the usual permissions, a replaced one keeps its own.
+  struct stat existing {};
+  const mode_t mode = ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : new_file_mode();
+  if (::fchmod(temporary.fd(), mode) != 0) return reason(errno);
+  for (std::size_t written = 0; written < content.size();) {
+    const ssize_t n = ::write(temporary.fd(), content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return reason(errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(temporary.fd()) != 0) return reason(errno);
+  if (temporary.close() != 0) return reason(errno);
+  if (temporary.rename_to(file) != 0) return reason(errno);
+  return std::nullopt;
 }
 
 }  // namespace panelora

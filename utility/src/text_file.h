@@ -25,4 +25,13 @@ long leading_number(std::string_view text);
 // Without leading and trailing blanks (spaces only).
 std::string trim_spaces(std::string_view text);
 
+// A number in the print form of the utility's text files: a blank (or the
+// minus sign), the digits, one blank after.
+std::string print_form(long value);
+
+// Writes the file under a temporary name in its folder and renames it into
+// place, so a failed write leaves the old file as it was. Returns the
+// reason when it failed.
+std::optional<std::string> replace_file(const std::filesystem::path& file, std::string_view content);
+
 }  // namespace panelora

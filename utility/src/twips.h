@@ -19,6 +19,7 @@ class Twips {
   QRect rect(int left, int top, int width, int height) const;
   QPoint point(int left, int top) const;
   int twips(int pixels) const;
+  double pixelsPerTwip() const { return pixels_per_twip_; }
 
   // Places a widget at a position and size given in twips.
   void place(QWidget& widget, int left, int top, int width, int height) const;

@@ -68,7 +68,8 @@ MachineDescription parse_description(std::string_view json_text);
 std::string to_json(const MachineDescription& description);
 
 // One USB controller (QXRB7200, V32110, capability 4) linked, one RS232
-// controller (QXRB7200, V30100) on an emulated serial line as COM1.
+// controller (QXRB7200, V30100) on an emulated serial line as COM1, and the
+// companion window.
 MachineDescription builtin_description();
 
 }  // namespace fwemu

@@ -3,6 +3,9 @@
 #include "child_process.h"
 #include "pid_files.h"
 #include "kelc/host.h"
+#include "kelc/version_record.h"
+
+#include <windows.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <system_error>
 
@@ -133,6 +137,29 @@ std::vector<LaunchSpec> managers_for(const fs::path& root, const fwemu::MachineD
   return managers;
 }
 
+// What the suite's installer leaves on a PC that has the drivers: the
+// settings key the library writes into but never creates, and the driver
+// files whose version records the utility shows.
+void prepare_installed_suite(const fs::path& root, const fwemu::MachineDescription& description) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\NvtApp", 0, nullptr, 0,
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    throw MachineError("cannot create the suite's settings key in the registry of " + root.string());
+  RegCloseKey(key);
+
+  const fs::path drivers = root / "c" / "WINDOWS" / "system32" / "drivers";
+  std::vector<std::string> files;
+  if (!description.of(fwemu::Interface::Usb).empty()) files.push_back("NVTUSB.sys");
+  if (!description.of(fwemu::Interface::Rs232).empty() && description.rs232_driver_preinstalled)
+    files.push_back("NvtRs232.sys");
+  for (const auto& name : files) {
+    // An installed driver (Comrig) brings its own file; keep it.
+    if (kelc::find_in_folder(drivers, name)) continue;
+    if (!kelc::write_version_file(drivers / name, 2, 1, 0, 7))
+      throw MachineError("cannot write the driver file " + (drivers / name).string());
+  }
+}
+
 // The companion the description asks for runs beside the managers. The
 // older suite's is a Win32 service: its record carries the service name, so
 // the host's service control manager sees it running and can stop it.
@@ -200,7 +227,11 @@ std::vector<ProcessInfo> up(const fs::path& root_in, const fwemu::MachineDescrip
     // Emulators first: they register their serial lines, which the RS232
     // manager opens when it starts.
     start_group(emulators_for(root, description, bin_dir, options.detach));
+    prepare_installed_suite(root, description);
     start_group(managers_for(root, description, bin_dir, options.detach));
+    // Installed drivers (Comrig) come back as a PC boots them.
+    for (const auto& failure : kelc::start_auto_start_services())
+      std::cerr << "kelc: service " << failure.service << " did not start: " << failure.reason << "\n";
     start_group(companion_for(root, description, bin_dir, options.detach));
   } catch (...) {
     // The program that failed is gone already; its pid may be anybody's now.
