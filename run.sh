@@ -33,14 +33,17 @@ build() {
   local dir=$1
   shift
   echo "==> Building in $dir"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
+  # Line tables only: enough for sanitizer reports and backtraces, and a
+  # quarter less compile time than full debug information.
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    "$@" >/dev/null
   cmake --build "$dir" -j"$JOBS"
 }
 
 # run_tests DIR
 run_tests() {
   echo "==> Testing in $1"
-  ctest --test-dir "$1" --output-on-failure -j2 --timeout "$TEST_TIMEOUT"
+  ctest --test-dir "$1" --output-on-failure --no-tests=error -j2 --timeout "$TEST_TIMEOUT"
 }
 
 demo() {
@@ -74,7 +77,10 @@ case ${1:-} in
     install_missing_packages
     build build
     run_tests build
-    build build-asan -DKELC_SANITIZE=ON -DKELC_BUILD_BENCH=OFF
+    # The sanitized pass covers everything below the windows (host, managers,
+    # emulator, library, protocol, tools, installers); the Qt programs' tests
+    # run in the plain pass, which keeps the whole run inside CI's budget.
+    build build-asan -DKELC_SANITIZE=ON -DKELC_BUILD_BENCH=OFF -DKELC_BUILD_GUI=OFF
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
       UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
       run_tests build-asan
