@@ -47,23 +47,24 @@ run_tests() {
 }
 
 demo() {
-  local bin=build/bin
-  DEMO_KELC=("$bin/kelc" --root "$(pwd)/build/demo-root")
+  local bin=build/bin root
+  root=$(pwd)/build/demo-root
+  DEMO_KELC=("$bin/kelc" --root "$root")
   "${DEMO_KELC[@]}" machine down >/dev/null
   trap '"${DEMO_KELC[@]}" machine down' EXIT
   echo "==> kelc machine up"
   "${DEMO_KELC[@]}" machine up
   echo "==> kelc machine status"
   "${DEMO_KELC[@]}" machine status
-  echo "==> kelc touch USB_DEVICE0 8192 8192 --tap, then its frame log"
-  "${DEMO_KELC[@]}" touch USB_DEVICE0 8192 8192 --tap
+  echo "==> kelc touch USB_DEVICE0 2048 2048 --tap, then its frame log"
+  "${DEMO_KELC[@]}" touch USB_DEVICE0 2048 2048 --tap
   "${DEMO_KELC[@]}" frames USB_DEVICE0
   if [[ -x $bin/Panelora ]]; then
-    if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
-      export QT_QPA_PLATFORM=offscreen
-    fi
+    # Panelora keeps its loose files (backups, pictures) in its working
+    # folder; without a display it runs headless and saves each tab there.
     echo "==> Panelora on the machine"
-    KELC_ROOT=$(pwd)/build/demo-root "$bin/Panelora"
+    mkdir -p build/demo-work
+    (cd build/demo-work && KELC_ROOT=$root ../bin/Panelora)
   fi
 }
 

@@ -187,6 +187,7 @@ MachineDescription parse_description(std::string_view json_text) {
   const auto rs232_driver = field<std::string>(j, "rs232_driver", "preinstalled", "description");
   if (rs232_driver == "none") d.rs232_driver_preinstalled = false;
   else if (rs232_driver != "preinstalled") fail("rs232_driver must be preinstalled or none");
+  d.suite_installed = field<bool>(j, "suite_installed", false, "description");
   const auto companion = field<std::string>(j, "companion", "none", "description");
   if (companion == "window") d.companion = Companion::Window;
   else if (companion == "service") d.companion = Companion::Service;
@@ -217,6 +218,7 @@ std::string to_json(const MachineDescription& d) {
                           {"build", d.windows_version.build},
                           {"platform", d.windows_version.nt_platform ? "nt" : "9x"}};
   j["rs232_driver"] = d.rs232_driver_preinstalled ? "preinstalled" : "none";
+  j["suite_installed"] = d.suite_installed;
   j["companion"] = d.companion == Companion::Window    ? "window"
                    : d.companion == Companion::Service ? "service"
                                                        : "none";
@@ -251,6 +253,7 @@ MachineDescription builtin_description() {
   rs.com_port = 1;
   rs.firmware = "V30100";
   d.companion = Companion::Window;
+  d.suite_installed = true;
   d.controllers = {usb, rs};
   return d;
 }

@@ -54,6 +54,9 @@ struct MachineDescription {
   // once the driver is installed as a service (Comrig).
   bool rs232_driver_preinstalled = true;
   Companion companion = Companion::None;
+  // The suite is installed: the settings key HKLM\SYSTEM\CurrentControlSet\Control\NvtApp
+  // exists and the driver files carry version records (a bare machine has neither).
+  bool suite_installed = false;
   std::vector<ControllerDescription> controllers;
 
   std::vector<const ControllerDescription*> of(Interface i) const;

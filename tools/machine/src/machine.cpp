@@ -227,7 +227,7 @@ std::vector<ProcessInfo> up(const fs::path& root_in, const fwemu::MachineDescrip
     // Emulators first: they register their serial lines, which the RS232
     // manager opens when it starts.
     start_group(emulators_for(root, description, bin_dir, options.detach));
-    prepare_installed_suite(root, description);
+    if (description.suite_installed) prepare_installed_suite(root, description);
     start_group(managers_for(root, description, bin_dir, options.detach));
     // Installed drivers (Comrig) come back as a PC boots them.
     for (const auto& failure : kelc::start_auto_start_services())
