@@ -35,5 +35,6 @@ extern const Command frames_command;
 extern const Command reg_query_command;
 extern const Command reg_set_command;
 extern const Command dbgview_command;
+extern const Command displays_command;
 
 }  // namespace kelc::cli

@@ -11,10 +11,11 @@ namespace {
 
 using kelc::cli::Command;
 
-constexpr std::array<const Command*, 9> kCommands{
+constexpr std::array<const Command*, 10> kCommands{
     &kelc::cli::machine_up_command,   &kelc::cli::machine_down_command, &kelc::cli::machine_status_command,
     &kelc::cli::touch_command,        &kelc::cli::fault_command,        &kelc::cli::frames_command,
     &kelc::cli::reg_query_command,    &kelc::cli::reg_set_command,      &kelc::cli::dbgview_command,
+    &kelc::cli::displays_command,
 };
 
 void print_overview(std::FILE* to) {
