@@ -16,7 +16,7 @@ namespace nvtmgr {
 
 struct RequestContext {
   Manager& manager;
-  std::span<const uint8_t> input;  // at least the spec's min_input bytes
+  std::span<const uint8_t> input;  // at least the table entry's min_input bytes
   uint32_t out_capacity;
   ControllerSession* controller;   // the addressed controller (per-controller requests)
 };
