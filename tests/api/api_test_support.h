@@ -3,6 +3,8 @@
 // the library changed there.
 #pragma once
 
+#include "frame_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <kelapi/kelapi.h>
@@ -22,11 +24,6 @@ namespace kelapi::test {
 // controller object's JSON without braces, e.g. R"("name":"RS232_DEVICE9","com":10)".
 std::string description_of(const std::vector<std::string>& controllers, bool virtual_clock = true);
 
-// "01 4D 53 0D" for the bytes 0x01 'M' 'S' 0x0D.
-std::string hex(std::string_view bytes);
-
-// The frames the controller received, as hex text, in order.
-std::vector<std::string> received(const kelc::test::TestMachine& machine, std::string_view controller);
 
 // Ends every connection a test left open, so the library's shared manager
 // handles are closed when the next test starts.

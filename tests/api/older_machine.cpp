@@ -16,25 +16,6 @@ std::string older_description(std::string_view extra) {
     {"name":"RS232_DEVICE0","attach":"linked","com":1,"model":"QXRB7200","firmware":"V30100"}]})";
 }
 
-std::string hex(std::string_view bytes) {
-  std::string text;
-  char digits[4];
-  for (const char byte : bytes) {
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(byte));
-    if (!text.empty()) text += ' ';
-    text += digits;
-  }
-  return text;
-}
-
-std::vector<std::string> received(const kelc::test::TestMachine& machine, std::string_view controller) {
-  const std::string marker = std::string(controller) + " rx ";
-  std::vector<std::string> frames;
-  for (const std::string& line : machine.frames(controller))
-    if (line.starts_with(marker)) frames.push_back(line.substr(marker.size()));
-  return frames;
-}
-
 std::vector<std::string> run_log(const kelc::test::TestMachine& machine, std::string_view file) {
   std::ifstream in(machine.root() / "run" / std::string(file));
   std::vector<std::string> lines;

@@ -3,6 +3,8 @@
 // the companion's log and the frames a controller received.
 #pragma once
 
+#include "frame_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,10 +26,6 @@ namespace kelapi::test {
 // fields, e.g. R"("companion":"none")" replaces the companion.
 std::string older_description(std::string_view extra = {});
 
-// "01 4D 53 0D" for the bytes 0x01 'M' 'S' 0x0D.
-std::string hex(std::string_view bytes);
-// The frames the controller received, as hex text, in order.
-std::vector<std::string> received(const kelc::test::TestMachine& machine, std::string_view controller);
 // Lines of a file under the machine's run/ folder ("companion.log", "beep.log").
 std::vector<std::string> run_log(const kelc::test::TestMachine& machine, std::string_view file);
 
