@@ -130,10 +130,16 @@ BackgroundProgram::BackgroundProgram(const fs::path& program, const std::vector<
 }
 
 BackgroundProgram::~BackgroundProgram() {
-  ::kill(pid_, SIGTERM);
+  end_with(SIGTERM);
+  ::close(out_);
+}
+
+void BackgroundProgram::end_with(int signal) {
+  if (pid_ < 0) return;
+  ::kill(pid_, signal);
   while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
-  ::close(out_);
+  pid_ = -1;
 }
 
 bool BackgroundProgram::wait_for_output(std::string_view text, std::chrono::milliseconds timeout) {

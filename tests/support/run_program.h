@@ -42,6 +42,8 @@ class BackgroundProgram {
   // timeout passes or the program ends first.
   bool wait_for_output(std::string_view text, std::chrono::milliseconds timeout);
   const std::string& output() const { return output_; }
+  // Ends it at once with the signal (SIGKILL: no exit sequence) and reaps it.
+  void end_with(int signal);
 
  private:
   int pid_ = -1;

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "panelora_fixture.h"
+#include "running_copy.h"
 #include "twips.h"
 
 namespace panelora::test {
@@ -123,9 +124,16 @@ TEST_F(Startup, ControllersThatDoNotAnswerCountAsNone) {
   EXPECT_TRUE(window.ended());
 }
 
+// A first copy that runs: its guard atom and its window.
+struct FirstCopy {
+  ATOM atom = GlobalAddAtomA(kInstanceName);
+  RunningCopy window;
+};
+
 TEST_F(Startup, GuardAtomWithoutMarkerEndsBeforeTheWindowShows) {
   up();
-  const ATOM first = GlobalAddAtomA(kInstanceName);
+  FirstCopy first_copy;
+  const ATOM first = first_copy.atom;
   ASSERT_NE(first, 0);
   frmMain& window = start();
   EXPECT_TRUE(window.ended());
@@ -136,7 +144,8 @@ TEST_F(Startup, GuardAtomWithoutMarkerEndsBeforeTheWindowShows) {
 
 TEST_F(Startup, GuardAtomWithMarkerRunsAndLeavesTheFirstCopysAtom) {
   up();
-  const ATOM first = GlobalAddAtomA(kInstanceName);
+  FirstCopy first_copy;
+  const ATOM first = first_copy.atom;
   write_file("MKMK.MK", {});  // looked up without regard to case
   frmMain& window = start();
   ASSERT_FALSE(window.ended());
@@ -145,6 +154,18 @@ TEST_F(Startup, GuardAtomWithMarkerRunsAndLeavesTheFirstCopysAtom) {
   window.cmdExit_Click();
   EXPECT_TRUE(window.ended());
   EXPECT_EQ(GlobalFindAtomA(kInstanceName), first);
+}
+
+TEST_F(Startup, GuardLeftByACopyThatEndedIsTakenOver) {
+  up();
+  const ATOM left_behind = GlobalAddAtomA(kInstanceName);  // no window: its copy was killed
+  write_valid_backup();
+  frmMain& window = start();
+  ASSERT_FALSE(window.ended());
+  EXPECT_EQ(window.instatom, left_behind);
+  EXPECT_EQ(window.lblFamily->text(), QStringLiteral("QXRB"));
+  window.cmdExit_Click();
+  EXPECT_EQ(GlobalFindAtomA(kInstanceName), 0);
 }
 
 TEST_F(Startup, TabChangesMoveTheFocus) {

@@ -22,6 +22,7 @@
 #include "module1.h"
 #include "program_start.h"
 #include "qt_wait_pump.h"
+#include "running_copy.h"
 
 class QCheckBox;
 class QFrame;
@@ -154,6 +155,8 @@ class frmMain : public QWidget {
   // the start of the file dialogs. The working folder unless set.
   std::filesystem::path programFolder;
   StartedPrograms startedPrograms;
+  // This copy's window in the machine's window table, from the guard on.
+  std::unique_ptr<RunningCopy> runningCopy;
 
   // ---- form ----
   QTabWidget* tabMain = nullptr;

@@ -80,14 +80,21 @@ long shown_number(const QLabel& label) { return leading_number(label.text().toSt
 }  // namespace
 
 bool frmMain::singleInstanceGuard() {
-  if (GlobalFindAtomA(kInstanceName) != 0) {
+  // The window goes up before the atom is looked at, so a copy starting
+  // beside this one sees both or neither.
+  runningCopy = std::make_unique<RunningCopy>();
+  const ATOM guard = GlobalFindAtomA(kInstanceName);
+  if (guard != 0 && runningCopy->anotherCopyRuns()) {
     if (!find_file(folder, kMarkerFileName)) {
+      runningCopy.reset();
       endProgram(0);
       return false;
     }
     return true;  // a second copy allowed by the marker adds no atom
   }
-  instatom = GlobalAddAtomA(kInstanceName);
+  // A guard whose copy has ended (killed, crashed) is taken over, so this
+  // copy's exit removes it.
+  instatom = guard != 0 ? guard : GlobalAddAtomA(kInstanceName);
   return true;
 }
 
