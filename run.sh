@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-          nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev pkg-config)
+          nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev pkg-config ccache)
 JOBS=${JOBS:-$(nproc)}
 TEST_TIMEOUT=${TEST_TIMEOUT:-300}
 
@@ -71,12 +71,14 @@ demo() {
 case ${1:-} in
   demo)
     install_missing_packages
-    build build -DKELC_BUILD_TESTS=OFF -DKELC_BUILD_BENCH=OFF
+    # Every option is given, so the folder the test command set up (or will
+    # set up) is reconfigured rather than reused as it was left.
+    build build -DKELC_SANITIZE=OFF -DKELC_BUILD_GUI=ON -DKELC_BUILD_TESTS=OFF -DKELC_BUILD_BENCH=OFF
     demo
     ;;
   test)
     install_missing_packages
-    build build
+    build build -DKELC_SANITIZE=OFF -DKELC_BUILD_GUI=ON -DKELC_BUILD_TESTS=ON -DKELC_BUILD_BENCH=ON
     run_tests build
     # The sanitized pass covers everything below the windows (host, managers,
     # emulator, library, protocol, tools, installers); the Qt programs' tests
