@@ -29,12 +29,10 @@ std::string address_text(int word) { return kelc::protocol::hex2(eeprom_address(
 QuietController::QuietController(int handle) : handle_(handle) { ask(handle_, "MI", kModeTimeoutMs); }
 
 QuietController::~QuietController() {
-  namespace api = kelapi::bound;
-  const BYTE mode = api::GetReportMode(handle_);
-  if (mode >= 1 && mode <= 3)
-    api::SetReportMode(handle_, mode);
-  else
-    ask(handle_, "MS", kModeTimeoutMs);  // the manager does not say: at least report again
+  // The manager keeps its report mode; the controller only needs to be told
+  // again, "MP" for button mode, else "MS" (SetReportMode's frames, without
+  // its fixed sleep).
+  ask(handle_, kelapi::bound::GetReportMode(handle_) == 3 ? "MP" : "MS", kModeTimeoutMs);
 }
 
 std::string word_text(std::uint16_t value) {

@@ -16,7 +16,8 @@ namespace kelc::cli {
 class ProgressBar;
 
 // Holds the controller's touch reports back ("MI") for its lifetime, then
-// re-applies the report mode, as the library does after its own exchanges.
+// lets it report again in its report mode, as the library does after its
+// own exchanges.
 class QuietController {
  public:
   explicit QuietController(int handle);
