@@ -80,6 +80,19 @@ TEST_F(ControllerTest, EepromWordPersistsAtOnceInTheDocumentedFileLayout) {
   EXPECT_EQ(exchange("GP10"), frame("1234")) << "working set loaded from the EEPROM at start";
 }
 
+TEST_F(ControllerTest, EepromWordIsAcknowledgedAfterItsProgrammingTime) {
+  controller().receive(frame("SP811234"), now_);
+  controller().receive(frame("GP81"), now_ + 1);
+  EXPECT_TRUE(controller().take_due(now_ + Controller::kWordProgrammingMs - 1).empty()) << "busy programming";
+  Bytes both = kAck;
+  const Bytes word = frame("1234");
+  both.insert(both.end(), word.begin(), word.end());
+  EXPECT_EQ(controller().take_due(now_ + Controller::kWordProgrammingMs), both);
+  // A working parameter lives in RAM: answered at once.
+  controller().receive(frame("SP010A40"), now_ + 20);
+  EXPECT_EQ(controller().take_due(now_ + 20), kAck);
+}
+
 TEST_F(ControllerTest, RestoreDefaultsResetsEepromAndWorkingSet) {
   EXPECT_EQ(exchange("SP9F0101"), kAck);
   EXPECT_EQ(exchange("SP014444"), kAck);
