@@ -5,6 +5,7 @@
 //   kelc_fast_road_bench [--runs N]
 #include "bench_machine.h"
 
+#include "fwemu/controller.h"
 #include "kelc/machine.h"
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,8 @@ constexpr int kReadBytesPerWord = 6 + 6;              // "GP" AA, reply 0x01 HHL
 constexpr int kWriteBytesPerWord = 10 + 3 + 6 + 6;    // "SP" AAHHLL, acknowledge, read-back
 
 double wire_ms(int bytes) { return bytes * kBitsPerByte / kBaud * 1000; }
+// The controller's write cycle for each EEPROM word written.
+double programming_ms(int words) { return words * static_cast<double>(fwemu::Controller::kWordProgrammingMs); }
 
 // Runs kelc with the arguments and returns its --json object.
 nlohmann::json run_kelc(const fs::path& kelc, std::vector<std::string> args) {
@@ -88,23 +91,24 @@ int main(int argc, char** argv) try {
   struct Operation {
     const char* name;
     std::vector<std::string> args;
-    double wire_ms;
+    double line_ms;    // wire time, and EEPROM programming for writes
     double window_ms;  // the fixed waits of the window programs' own road
   };
   const std::vector<Operation> operations{
       {"eeprom read", {"eeprom", "RS232_DEVICE0", "read", image}, wire_ms(kQuietBytes + kWords * kReadBytesPerWord),
        100 + kWords * 160.0},
-      {"eeprom write", {"eeprom", "RS232_DEVICE0", "write", image}, wire_ms(kQuietBytes + kWords * kWriteBytesPerWord),
+      {"eeprom write", {"eeprom", "RS232_DEVICE0", "write", image}, wire_ms(kQuietBytes + kWords * kWriteBytesPerWord) + programming_ms(kWords),
        300 + kWords * 720.0},
       {"backup", {"backup", "RS232_DEVICE0", backup}, wire_ms(kQuietBytes + kBackupWords * kReadBytesPerWord),
        100 + 200 + kBackupWords * 200.0},
-      {"restore", {"restore", "RS232_DEVICE0", backup}, wire_ms(kQuietBytes + kBackupWords * kWriteBytesPerWord),
+      {"restore", {"restore", "RS232_DEVICE0", backup}, wire_ms(kQuietBytes + kBackupWords * kWriteBytesPerWord) + programming_ms(kBackupWords),
        0},
   };
   std::printf("kelc on a serial controller at %.0f baud, median of %d runs\n", kBaud, runs);
-  std::printf("(the wire time counts the frames and replies of the words; the controller's own answer\n"
-              " and EEPROM programming time come on top once the emulator models them)\n\n");
-  std::printf("%-13s %10s %12s %8s %14s\n", "command", "kelc ms", "wire ms", "ratio", "window road ms");
+  std::printf("(line ms: the wire time of the words' frames and replies, and for writes %llu ms of\n"
+              " EEPROM programming per word; restore also sets the touch settings through the library)\n\n",
+              static_cast<unsigned long long>(fwemu::Controller::kWordProgrammingMs));
+  std::printf("%-13s %10s %12s %8s %14s\n", "command", "kelc ms", "line ms", "ratio", "window road ms");
   for (const Operation& op : operations) {
     std::vector<double> elapsed;
     for (int run = 0; run < runs; ++run) {
@@ -114,9 +118,9 @@ int main(int argc, char** argv) try {
     }
     const double ms = median(elapsed);
     if (op.window_ms > 0)
-      std::printf("%-13s %10.0f %12.0f %7.2fx %14.0f\n", op.name, ms, op.wire_ms, ms / op.wire_ms, op.window_ms);
+      std::printf("%-13s %10.0f %12.0f %7.2fx %14.0f\n", op.name, ms, op.line_ms, ms / op.line_ms, op.window_ms);
     else
-      std::printf("%-13s %10.0f %12.0f %7.2fx %14s\n", op.name, ms, op.wire_ms, ms / op.wire_ms, "-");
+      std::printf("%-13s %10.0f %12.0f %7.2fx %14s\n", op.name, ms, op.line_ms, ms / op.line_ms, "-");
   }
   return 0;
 } catch (const std::exception& e) {
