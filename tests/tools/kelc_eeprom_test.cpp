@@ -78,6 +78,19 @@ TEST_F(KelcControllerMachine, EepromReadWriteAndDiffThroughBothFileForms) {
   EXPECT_EQ(nlohmann::json::parse(same.out).at("differences"), nlohmann::json::array());
 }
 
+// On the virtual clock: a controller that answers every frame 40 ms late
+// makes the read last about 40 ms a word, not the editor's fixed 160 ms.
+TEST_F(KelcControllerMachine, EepromReadWaitsForEachReplyNotForAFixedTime) {
+  ASSERT_EQ(root.kelc({"fault", "USB_DEVICE0", "late", "--ms", "40"}).exit_code, 0);
+  const fs::path file = root.write_file("late.bin", "");
+  const auto read = root.kelc({"eeprom", "USB_DEVICE0", "read", file.string(), "--json"});
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  const auto elapsed = nlohmann::json::parse(read.out).at("elapsed_ms").get<int>();
+  EXPECT_GE(elapsed, 63 * 40);
+  EXPECT_LT(elapsed, 63 * 50);
+  EXPECT_EQ(image_words(romsmith::read_bin_file(file).image), controller_words(eeprom("USB_DEVICE0")));
+}
+
 TEST_F(KelcControllerMachine, EepromWriteNamesTheWordsThatDoNotReadBack) {
   const fs::path image = root.write_file("image.bin", std::string(128, '\0'));
   const auto before = eeprom("RS232_DEVICE0");
