@@ -1,11 +1,13 @@
 // OutputDebugStringA: the machine's debugger output is root/run/debug.log,
 // appended by every process; `kelc dbgview` follows it. Each process keeps
-// the log open between calls (a trace per library call must stay cheap) and
-// opens it afresh when the root changes or the file was removed.
+// the log open between calls (a trace per library call must cost no more
+// than its one write) and opens it afresh when the root changes, and when
+// the file was removed, which it looks for at most every 100 ms.
 #include <kelc/host.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -74,7 +76,7 @@ class OpenDebugLog {
       }
       return;
     }
-    if (fd_ < 0 || key != std::string_view(root_.data(), root_length_) || removed()) {
+    if (fd_ < 0 || key != std::string_view(root_.data(), root_length_) || removed_when_due()) {
       if (fd_ >= 0) ::close(fd_);
       fd_ = open_log_making_folders();
       root_length_ = key.copy(root_.data(), root_.size());
@@ -84,15 +86,25 @@ class OpenDebugLog {
   }
 
  private:
-  bool removed() const {
+  // A look costs a system call, as much as the trace's own write: once per
+  // period is enough for a file someone removed by hand.
+  bool removed_when_due() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);  // no system call
+    const int64_t now_ms = int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+    if (now_ms < next_look_ms_) return false;
+    next_look_ms_ = now_ms + kLookPeriodMs;
     struct stat st {};
     return ::fstat(fd_, &st) != 0 || st.st_nlink == 0;
   }
+
+  static constexpr int64_t kLookPeriodMs = 100;
 
   std::mutex mutex_;
   int fd_ = -1;
   std::array<char, 4096> root_{};
   size_t root_length_ = 0;
+  int64_t next_look_ms_ = 0;
 };
 static_assert(std::is_trivially_destructible_v<OpenDebugLog>);
 
