@@ -9,6 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -89,6 +96,44 @@ TEST_F(KelcControllerMachine, EepromReadWaitsForEachReplyNotForAFixedTime) {
   EXPECT_GE(elapsed, 63 * 40);
   EXPECT_LT(elapsed, 63 * 50);
   EXPECT_EQ(image_words(romsmith::read_bin_file(file).image), controller_words(eeprom("USB_DEVICE0")));
+}
+
+// Runs kelc with its standard error on a terminal (a pseudo-terminal whose
+// other side is read here) and returns what appeared there.
+std::string terminal_stderr_of_kelc(const std::vector<std::string>& args) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no pseudo-terminal";
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, terminal, STDERR_FILENO);
+  const std::string program = program_path("kelc").string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(terminal);
+  std::string seen;
+  if (spawned == 0) {
+    std::array<char, 4096> chunk{};
+    // Read until the child's side closes (EIO once no one holds it).
+    for (ssize_t n; (n = ::read(master, chunk.data(), chunk.size())) > 0;) seen.append(chunk.data(), static_cast<size_t>(n));
+    ::waitpid(pid, nullptr, 0);
+  }
+  ::close(master);
+  return seen;
+}
+
+TEST_F(KelcControllerMachine, EepromReadDrawsAProgressBarOnATerminal) {
+  const fs::path file = root.write_file("bar.bin", "");
+  const std::string seen =
+      terminal_stderr_of_kelc({"eeprom", "USB_DEVICE0", "read", file.string(), "--root", root.path().string()});
+  EXPECT_THAT(seen, HasSubstr("reading USB_DEVICE0 ["));
+  EXPECT_THAT(seen, HasSubstr("] 63/63"));
+  EXPECT_THAT(seen, ::testing::EndsWith("\033[K")) << "the bar's line is cleared at the end";
 }
 
 TEST_F(KelcControllerMachine, EepromWriteNamesTheWordsThatDoNotReadBack) {
