@@ -28,7 +28,7 @@ bool has_subcommands(const Command* c) { return c->words.find(' ') != std::strin
 void print_commands(std::FILE* to, std::string_view group) {
   for (const Command* c : kCommands)
     if (group.empty() || (has_subcommands(c) && first_word(c->words) == group))
-      std::fprintf(to, "  %-14.*s %.*s\n", static_cast<int>(c->words.size()), c->words.data(),
+      std::fprintf(to, "  %-15.*s %.*s\n", static_cast<int>(c->words.size()), c->words.data(),
                    static_cast<int>(c->summary.size()), c->summary.data());
 }
 
