@@ -13,15 +13,12 @@ namespace kelc::bench {
 
 namespace fs = std::filesystem;
 
-BenchMachine::BenchMachine() {
+BenchMachine::BenchMachine(const std::string& description_json) {
   std::string pattern = (fs::temp_directory_path() / "kelc-bench-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a machine root in " + pattern);
   root_ = pattern;
   kelc::set_machine_root(root_);
-  const auto description = fwemu::parse_description(R"({
-    "virtual_clock": false,
-    "controllers": [ { "name": "USB_DEVICE0", "attach": "linked" } ]
-  })");
+  const auto description = fwemu::parse_description(description_json);
   machine::UpOptions options;
   options.detach = false;
   try {

@@ -1,14 +1,21 @@
-// The machine the benchmarks measure: a linked USB controller on the real
-// clock in a temporary root, up once for the whole run.
+// The machine the benchmarks measure, on the real clock in a temporary root:
+// by default a linked USB controller, up once for the whole run.
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace kelc::bench {
 
+inline constexpr const char* kLinkedUsb = R"({
+  "virtual_clock": false,
+  "controllers": [ { "name": "USB_DEVICE0", "attach": "linked" } ]
+})";
+
 class BenchMachine {
  public:
-  BenchMachine();
+  // A machine description (JSON); the default is one linked USB controller.
+  explicit BenchMachine(const std::string& description_json = kLinkedUsb);
   ~BenchMachine();
   BenchMachine(const BenchMachine&) = delete;
   BenchMachine& operator=(const BenchMachine&) = delete;

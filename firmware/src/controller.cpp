@@ -132,9 +132,12 @@ void Controller::handle_frame(std::span<const uint8_t> frame, uint64_t now_ms) {
   // A refused frame is not carried out; every other fault hits the reply
   // only, after the controller has acted on the command.
   Reply reply = fault.mode == FaultMode::Nak ? Reply{refusal(), false} : answer(text);
+  // A controller busy programming its EEPROM answers nothing until done.
+  const uint64_t ready_ms = std::max(now_ms, programming_until_ms_) + reply.programming_ms;
+  if (reply.programming_ms > 0) programming_until_ms_ = ready_ms;
   auto bytes = distort_reply(fault.mode, std::move(reply.bytes), reply.carries_hex);
   if (bytes.empty()) return;
-  send(std::move(bytes), now_ms + (fault.mode == FaultMode::Late ? fault.delay_ms : 0));
+  send(std::move(bytes), ready_ms + (fault.mode == FaultMode::Late ? fault.delay_ms : 0));
 }
 
 Controller::Reply Controller::answer(std::string_view command) {
@@ -194,7 +197,8 @@ Controller::Reply Controller::set_parameter(std::string_view operands) {
     EepromImage image = eeprom_;
     image[*address - 0x80] = word;
     // Acknowledged only once the word is stored for good.
-    return {set_eeprom(image) ? acknowledge() : refusal()};
+    if (!set_eeprom(image)) return {refusal()};
+    return {acknowledge(), false, kWordProgrammingMs};
   }
   return {refusal()};
 }

@@ -80,6 +80,31 @@ TEST_F(ControllerTest, EepromWordPersistsAtOnceInTheDocumentedFileLayout) {
   EXPECT_EQ(exchange("GP10"), frame("1234")) << "working set loaded from the EEPROM at start";
 }
 
+// Measured against a working parameter's write, a frame of the same length
+// answered from RAM, so the line's own time cancels out.
+TEST_F(ControllerTest, EepromWordIsAcknowledgedAfterItsProgrammingTime) {
+  controller().receive(frame("SP010A40"), now_);
+  const uint64_t in_ram = *controller().next_due() - now_;
+  EXPECT_EQ(controller().take_due(now_ + in_ram), kAck);
+
+  now_ += 100;
+  controller().receive(frame("SP811234"), now_);
+  controller().receive(frame("GP81"), now_);
+  const uint64_t programmed = *controller().next_due() - now_;
+  EXPECT_GE(programmed, in_ram + Controller::kWordProgrammingMs);
+  EXPECT_LE(programmed, in_ram + Controller::kWordProgrammingMs + 1);
+  EXPECT_TRUE(controller().take_due(now_ + programmed - 1).empty()) << "busy programming";
+  Bytes sent = controller().take_due(now_ + programmed);
+  ASSERT_GE(sent.size(), kAck.size());
+  EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 3), kAck);
+  const Bytes rest = controller().take_due(now_ + 1000);
+  sent.insert(sent.end(), rest.begin(), rest.end());
+  Bytes expected = kAck;
+  const Bytes word = frame("1234");
+  expected.insert(expected.end(), word.begin(), word.end());
+  EXPECT_EQ(sent, expected) << "the read is answered after the write";
+}
+
 TEST_F(ControllerTest, RestoreDefaultsResetsEepromAndWorkingSet) {
   EXPECT_EQ(exchange("SP9F0101"), kAck);
   EXPECT_EQ(exchange("SP014444"), kAck);

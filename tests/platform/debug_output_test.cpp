@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <kelc/host.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -43,6 +46,26 @@ TEST_F(DebugOutputTest, CopiedToStandardErrorWhenAsked) {
   ::unsetenv("KELC_DEBUG_STDERR");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "loud\nfrom env\n");
   EXPECT_EQ(read_log(), "quiet\nloud\nfrom env\n");
+}
+
+// The log stays open between calls; it must still follow the root, and a
+// removed file once the process looks again (real time: the look is
+// deliberately not on the machine clock).
+TEST_F(DebugOutputTest, FollowsARemovedLogAndAnotherRoot) {
+  OutputDebugStringA("first\n");
+  std::filesystem::remove(debug_log_path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  OutputDebugStringA("after removal\n");
+  EXPECT_EQ(read_log(), "after removal\n");
+  const std::filesystem::path first_log = debug_log_path();
+  {
+    const FreshRoot other;
+    OutputDebugStringA("in the other root\n");
+    EXPECT_EQ(read_log(), "in the other root\n");
+  }
+  OutputDebugStringA("back\n");
+  EXPECT_EQ(read_log(), "after removal\nback\n");
+  EXPECT_EQ(debug_log_path(), first_log);
 }
 
 TEST_F(DebugOutputTest, ConcurrentProcessesNeverInterleaveATrace) {

@@ -44,7 +44,7 @@ struct BadArguments {
 TEST(KelcArguments, BadArgumentsGiveOneClearLineAndStatus2) {
   const BadArguments cases[] = {
       {{"fly"}, "unknown command \"fly\""},
-      {{"machine", "sideways"}, "unknown command \"machine sideways\""},
+      {{"machine", "sideways"}, "kelc machine: unknown subcommand \"sideways\""},
       {{"machine", "up", "--bogus"}, "unknown option --bogus"},
       {{"machine", "up", "a.json", "b.json"}, "unexpected argument \"b.json\""},
       {{"touch", "USB_DEVICE0", "1"}, "missing arguments"},

@@ -33,8 +33,8 @@ TEST_F(Actions, SensitivityChangeGivesUpSilentlyAfterTenAttemptsOfEachStep) {
   frmMain& window = start();
   window.Timer1_Timer();
   clear_frames();
-  // A linked controller answers before the write returns, so the flush right
-  // after the write always drops the reply.
+  // A controller that refuses every frame.
+  ASSERT_EQ(machine->control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "nak"}})["ok"], true);
   window.lstSensitivity->setCurrentRow(1);
   const std::vector<std::string> sent = commands();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "SP9C0180"), 10);

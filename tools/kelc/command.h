@@ -36,5 +36,11 @@ extern const Command reg_query_command;
 extern const Command reg_set_command;
 extern const Command dbgview_command;
 extern const Command displays_command;
+extern const Command list_command;
+extern const Command ctl_command;
+extern const Command eeprom_command;
+extern const Command backup_command;
+extern const Command restore_command;
+extern const Command calibrate_command;
 
 }  // namespace kelc::cli

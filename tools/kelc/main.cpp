@@ -1,6 +1,8 @@
 // kelc: bring emulated machines up and down and drive their controllers.
 #include "command.h"
+#include "nearest_word.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -11,21 +13,39 @@ namespace {
 
 using kelc::cli::Command;
 
-constexpr std::array<const Command*, 10> kCommands{
-    &kelc::cli::machine_up_command,   &kelc::cli::machine_down_command, &kelc::cli::machine_status_command,
-    &kelc::cli::touch_command,        &kelc::cli::fault_command,        &kelc::cli::frames_command,
-    &kelc::cli::reg_query_command,    &kelc::cli::reg_set_command,      &kelc::cli::dbgview_command,
-    &kelc::cli::displays_command,
+constexpr std::array<const Command*, 16> kCommands{
+    &kelc::cli::machine_up_command, &kelc::cli::machine_down_command, &kelc::cli::machine_status_command,
+    &kelc::cli::touch_command,      &kelc::cli::fault_command,        &kelc::cli::frames_command,
+    &kelc::cli::reg_query_command,  &kelc::cli::reg_set_command,      &kelc::cli::dbgview_command,
+    &kelc::cli::displays_command,   &kelc::cli::list_command,         &kelc::cli::ctl_command,
+    &kelc::cli::eeprom_command,     &kelc::cli::backup_command,       &kelc::cli::restore_command,
+    &kelc::cli::calibrate_command,
 };
+
+std::string_view first_word(std::string_view words) { return words.substr(0, words.find(' ')); }
+bool has_subcommands(const Command* c) { return c->words.find(' ') != std::string_view::npos; }
+
+void print_commands(std::FILE* to, std::string_view group) {
+  for (const Command* c : kCommands)
+    if (group.empty() || (has_subcommands(c) && first_word(c->words) == group))
+      std::fprintf(to, "  %-15.*s %.*s\n", static_cast<int>(c->words.size()), c->words.data(),
+                   static_cast<int>(c->summary.size()), c->summary.data());
+}
 
 void print_overview(std::FILE* to) {
   std::fprintf(to, "usage: kelc COMMAND [ARGUMENTS] [--root DIR]\n\n"
                    "Drives the emulated machine of a root folder (default $KELC_ROOT,\n"
-                   "else ~/.local/state/kelc).\n\ncommands:\n");
+                   "else ~/.local/state/kelc) and its controllers.\n\ncommands:\n");
+  print_commands(to, {});
+  std::fprintf(to, "\n'kelc COMMAND --help' tells more about each. Exit status: 0 done,\n"
+                   "1 the controller, manager or machine failed, 2 wrong usage.\n");
+}
+
+// A word that starts several commands ("machine", "reg").
+bool is_group(std::string_view word) {
   for (const Command* c : kCommands)
-    std::fprintf(to, "  %-14.*s %.*s\n", static_cast<int>(c->words.size()), c->words.data(),
-                 static_cast<int>(c->summary.size()), c->summary.data());
-  std::fprintf(to, "\n'kelc COMMAND --help' tells more about each.\n");
+    if (has_subcommands(c) && first_word(c->words) == word) return true;
+  return false;
 }
 
 // The command whose words start the arguments, and how many words it took.
@@ -40,6 +60,37 @@ const Command* find_command(const std::vector<std::string>& args, size_t& used) 
     }
   }
   return nullptr;
+}
+
+// No command matched: help for a group, else the nearest command named.
+int no_such_command(const std::vector<std::string>& args) {
+  std::vector<std::string_view> candidates;
+  if (is_group(args[0])) {
+    const std::string_view group = args[0];
+    if (args.size() > 1 && (args[1] == "--help" || args[1] == "-h")) {
+      std::printf("usage: kelc %s SUBCOMMAND [ARGUMENTS] [--root DIR]\n\nsubcommands:\n", args[0].c_str());
+      print_commands(stdout, group);
+      std::printf("\n'kelc %s SUBCOMMAND --help' tells more about each.\n", args[0].c_str());
+      return kelc::cli::kExitOk;
+    }
+    for (const Command* c : kCommands)
+      if (has_subcommands(c) && first_word(c->words) == group) candidates.push_back(c->words.substr(group.size() + 1));
+    if (args.size() == 1 || args[1].starts_with("-")) {
+      std::fprintf(stderr, "kelc %s: which one?\n", args[0].c_str());
+      print_commands(stderr, group);
+    } else {
+      std::fprintf(stderr, "kelc %s: unknown subcommand \"%s\"; did you mean \"%s %s\"? 'kelc %s --help' lists them\n",
+                   args[0].c_str(), args[1].c_str(), args[0].c_str(),
+                   kelc::cli::nearest_word(args[1], candidates).c_str(), args[0].c_str());
+    }
+    return kelc::cli::kExitUsage;
+  }
+  for (const Command* c : kCommands)
+    if (std::find(candidates.begin(), candidates.end(), first_word(c->words)) == candidates.end())
+      candidates.push_back(first_word(c->words));
+  std::fprintf(stderr, "kelc: unknown command \"%s\"; did you mean \"%s\"? 'kelc --help' lists the commands\n",
+               args[0].c_str(), kelc::cli::nearest_word(args[0], candidates).c_str());
+  return kelc::cli::kExitUsage;
 }
 
 bool asks_for_help(const std::vector<std::string>& args) {
@@ -72,12 +123,7 @@ int main(int argc, char** argv) {
   }
   size_t used = 0;
   const Command* command = find_command(args, used);
-  if (!command) {
-    std::string words = args[0];
-    if (args.size() > 1 && (args[0] == "machine" || args[0] == "reg")) words += " " + args[1];
-    std::fprintf(stderr, "kelc: unknown command \"%s\"; 'kelc --help' lists the commands\n", words.c_str());
-    return kelc::cli::kExitUsage;
-  }
+  if (!command) return no_such_command(args);
   const std::vector<std::string> rest(args.begin() + static_cast<long>(used), args.end());
   if (asks_for_help(rest)) {
     std::fwrite(command->usage.data(), 1, command->usage.size(), stdout);

@@ -79,11 +79,16 @@ class Controller {
 
   // Longest frame kept while waiting for its 0x0D; a longer one is dropped.
   static constexpr std::size_t kMaxFrame = 64;
+  // The self-timed write cycle of one EEPROM word (the longest a serial
+  // EEPROM of this kind takes): an "SP" to a word is acknowledged, and the
+  // controller answers anything, only once it has passed.
+  static constexpr uint64_t kWordProgrammingMs = 10;
 
  private:
   struct Reply {
     std::vector<uint8_t> bytes;  // empty: the command is not answered
     bool carries_hex = false;    // hexadecimal digits follow the frame start
+    uint64_t programming_ms = 0; // EEPROM write cycle before the answer
   };
 
   void handle_frame(std::span<const uint8_t> frame, uint64_t now_ms);
@@ -106,6 +111,7 @@ class Controller {
   std::vector<uint8_t> partial_;          // bytes of a frame not yet complete
   bool in_frame_ = false;                 // a 0x01 started partial_
   std::deque<Output> outbox_;             // ordered by due time
+  uint64_t programming_until_ms_ = 0;     // busy writing an EEPROM word
   Fault fault_;
   bool reporting_ = true;
   bool point_mode_ = false;
