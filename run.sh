@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-          nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev pkg-config)
+          nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev pkg-config
+          libx11-dev libxtst-dev libxrandr-dev libevdev-dev qt6-qpa-plugins xvfb x11-utils xdotool openbox)
 JOBS=${JOBS:-$(nproc)}
 TEST_TIMEOUT=${TEST_TIMEOUT:-300}
 
@@ -46,6 +47,28 @@ run_tests() {
   ctest --test-dir "$1" --output-on-failure --no-tests=error -j2 --timeout "$TEST_TIMEOUT"
 }
 
+# The desktop tests run on X servers of their own (Xvfb, one per test, each
+# the size it needs). Checks here that one starts, and makes the tests fail
+# rather than skip when it cannot.
+prepare_desktop_tests() {
+  echo "==> Checking that Xvfb starts for the desktop tests"
+  local out pid
+  out=$(mktemp)
+  Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >"$out" 2>/dev/null &
+  pid=$!
+  for _ in $(seq 50); do [[ -s $out ]] && break; sleep 0.1; done
+  if [[ ! -s $out ]] || ! xdpyinfo -display ":$(head -n1 "$out")" >/dev/null 2>&1; then
+    kill "$pid" 2>/dev/null || true
+    rm -f "$out"
+    echo "Xvfb does not start; the desktop tests cannot run" >&2
+    return 1
+  fi
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  rm -f "$out"
+  export KELC_REQUIRE_XVFB=1
+}
+
 demo() {
   local bin=build/bin root
   root=$(pwd)/build/demo-root
@@ -77,6 +100,7 @@ case ${1:-} in
   test)
     install_missing_packages
     build build
+    prepare_desktop_tests
     run_tests build
     # The sanitized pass covers everything below the windows (host, managers,
     # emulator, library, protocol, tools, installers); the Qt programs' tests

@@ -32,6 +32,7 @@ void ControllerSession::on_touch(const TouchReport& report) {
   pointer_.last_x = report.x;
   pointer_.last_y = report.y;
   pointer_.last_down = report.down;
+  if (pointer_handler_) pointer_handler_(report);
 }
 
 }  // namespace nvtmgr
