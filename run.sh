@@ -69,18 +69,43 @@ prepare_desktop_tests() {
   export KELC_REQUIRE_XVFB=1
 }
 
+# With a reachable X server the demo machine runs on the real desktop: its
+# monitors are the displays and touches move the real pointer.
+demo_description() {
+  [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || return 0
+  local file=build/demo-desktop.json
+  cat >"$file" <<'JSON'
+{
+  "pointer": "x11",
+  "desktop": "x11",
+  "controllers": [
+    { "name": "USB_DEVICE0", "interface": "usb", "attach": "linked",
+      "pid": "1000", "model": "QXRB7200", "firmware": "V32110", "capability": 4 },
+    { "name": "RS232_DEVICE0", "interface": "rs232", "attach": "serial", "com": 1,
+      "model": "QXRB7200", "firmware": "V30100", "capability": 4 }
+  ],
+  "companion": "window",
+  "suite_installed": true
+}
+JSON
+  echo "$file"
+}
+
 demo() {
-  local bin=build/bin root
+  local bin=build/bin root description
   root=$(pwd)/build/demo-root
   DEMO_KELC=("$bin/kelc" --root "$root")
   "${DEMO_KELC[@]}" machine down >/dev/null
   trap '"${DEMO_KELC[@]}" machine down' EXIT
-  echo "==> kelc machine up"
-  "${DEMO_KELC[@]}" machine up
+  description=$(demo_description)
+  echo "==> kelc machine up ${description:-(built-in machine)}"
+  "${DEMO_KELC[@]}" machine up ${description:+"$description"}
   echo "==> kelc machine status"
   "${DEMO_KELC[@]}" machine status
+  [[ -n $description ]] && xdotool mousemove 0 0 && echo "pointer before the tap: $(xdotool getmouselocation)"
   echo "==> kelc touch USB_DEVICE0 2048 2048 --tap, then its frame log"
   "${DEMO_KELC[@]}" touch USB_DEVICE0 2048 2048 --tap
+  [[ -n $description ]] && sleep 0.2 && echo "pointer after the tap (the panel's centre): $(xdotool getmouselocation)"
   "${DEMO_KELC[@]}" frames USB_DEVICE0
   if [[ -x $bin/Panelora ]]; then
     # Panelora keeps its loose files (backups, pictures) in its working
