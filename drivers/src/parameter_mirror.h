@@ -29,6 +29,8 @@ class ParameterMirror {
   // for an address the mirror does not follow.
   std::optional<uint16_t> parameter(uint8_t address) const;
 
+  const fwemu::EepromImage& eeprom() const { return eeprom_; }
+
   // The raw point of calibration slot 0..8.
   uint16_t slot_x(int slot) const { return working_[static_cast<size_t>(0x10 + 2 * slot)]; }
   uint16_t slot_y(int slot) const { return working_[static_cast<size_t>(0x11 + 2 * slot)]; }

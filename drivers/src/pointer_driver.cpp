@@ -57,6 +57,14 @@ void PointerDriver::on_touch(const TouchReport& report) {
   }
 }
 
+void PointerDriver::on_withheld(const TouchReport& report) {
+  if (report.down || !finger_down_) return;
+  finger_down_ = false;
+  disarm_hold_timer();
+  if (stroke_ == Stroke::Pressed) button(stroke_button_, false);
+  stroke_ = Stroke::None;
+}
+
 void PointerDriver::touch_down(PixelPoint at, uint8_t mode) {
   const uint64_t now = steady_ms();
   const bool desktop_mode = mode != kDrawingMode && mode != kButtonMode;

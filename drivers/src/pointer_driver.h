@@ -39,6 +39,11 @@ class PointerDriver {
   // A report that reached the system (not captured, panel not disabled).
   void on_touch(const TouchReport& report);
 
+  // A report kept from the system. A lift still ends what the finger had
+  // started, so no button stays held by a stroke that a capture or the
+  // disabled panel cut short.
+  void on_withheld(const TouchReport& report);
+
   // The desktop point of a raw touch for this controller.
   PixelPoint desktop_point(uint16_t raw_x, uint16_t raw_y);
 

@@ -3,6 +3,7 @@
 // time and display number however the controller is attached.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "controller_link.h"
@@ -18,10 +19,17 @@ class WatchedLink final : public ControllerLink {
   }
 
   const ParameterMirror& words() const { return words_; }
+  // Told when the controller's EEPROM changed by what was written.
+  void on_eeprom_changed(std::function<void(const fwemu::EepromImage&)> handler) {
+    eeprom_changed_ = std::move(handler);
+  }
 
   WriteResult write(std::span<const uint8_t> frame) override {
     const WriteResult result = inner_->write(frame);
-    if (result == WriteResult::Written) words_.observe_written(frame);
+    if (result != WriteResult::Written) return result;
+    const fwemu::EepromImage before = words_.eeprom();
+    words_.observe_written(frame);
+    if (eeprom_changed_ && before != words_.eeprom()) eeprom_changed_(words_.eeprom());
     return result;
   }
   void pump() override { inner_->pump(); }
@@ -36,6 +44,7 @@ class WatchedLink final : public ControllerLink {
  private:
   std::unique_ptr<ControllerLink> inner_;
   ParameterMirror words_;
+  std::function<void(const fwemu::EepromImage&)> eeprom_changed_;
 };
 
 }  // namespace nvtmgr

@@ -120,6 +120,17 @@ std::optional<Target> next_target(kelc::test::BackgroundProgram& program, int nu
 
 void wait_for_end(kelc::test::BackgroundProgram& program) { program.wait_for_output("\x04(never printed)", 20s); }
 
+#define SKIP_WITHOUT_TARGET_PROGRAMS()                                                 \
+  do {                                                                                \
+    if (!kTargetProgramsBuilt) GTEST_SKIP() << "built without the window programs (cali_3p.exe)"; \
+  } while (false)
+
+#ifdef KELC_HAVE_TARGET_PROGRAMS
+constexpr bool kTargetProgramsBuilt = true;
+#else
+constexpr bool kTargetProgramsBuilt = false;
+#endif
+
 std::unique_ptr<kelc::test::BackgroundProgram> start_three_point_run() {
   // A real window on the X server, not the offscreen platform.
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -129,6 +140,7 @@ std::unique_ptr<kelc::test::BackgroundProgram> start_three_point_run() {
 
 TEST_F(DesktopPointer, ThreePointRunByClickingTargetsThenTapsLandWithinTwoPixels) {
   SKIP_WITHOUT_XVFB();
+  SKIP_WITHOUT_TARGET_PROGRAMS();
   ASSERT_NO_FATAL_FAILURE(start(false));
   ASSERT_EQ(SetMMPartion(16, 2), 1);  // USB_DEVICE0 on display 2
 
@@ -151,6 +163,7 @@ TEST_F(DesktopPointer, ThreePointRunByClickingTargetsThenTapsLandWithinTwoPixels
 
 TEST_F(DesktopPointer, ACancelledRunLeavesTheNextTouchToThePointer) {
   SKIP_WITHOUT_XVFB();
+  SKIP_WITHOUT_TARGET_PROGRAMS();
   ASSERT_NO_FATAL_FAILURE(start(true));
   auto run = start_three_point_run();
   const auto target = next_target(*run, 1);
@@ -249,6 +262,17 @@ TEST_F(DesktopPointer, DisabledTouchPanelGivesNoPointerInput) {
     EXPECT_NEAR(event->x, 2200, 2);
     EXPECT_NEAR(event->y, 900, 2);
   }
+}
+
+TEST_F(DesktopPointer, ALiftWithheldFromThePointerStillReleasesItsButton) {
+  SKIP_WITHOUT_XVFB();
+  ASSERT_NO_FATAL_FAILURE(start(true));
+  screen("screen_touch", 1600, 300, true);
+  ASSERT_TRUE(probe_->wait_for_button(1, true, kEventWait));
+  ASSERT_EQ(DisableTouchReport(handle_, 2), 1);
+  screen("screen_touch", 1600, 300, false);
+  ASSERT_TRUE(probe_->wait_for_button(1, false, kEventWait)) << "the left button stayed held";
+  EXPECT_FALSE(probe_->pointer().left);
 }
 
 }  // namespace

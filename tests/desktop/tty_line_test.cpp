@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <kelapi/kelapi.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,32 @@ TEST(TtyLine, TheRs232ManagerSpeaksToAControllerOnARealLine) {
   EXPECT_EQ(point[0], 1234);
   EXPECT_EQ(point[1], 2345);
   CloseController(handle);
+}
+
+// The right-click hold time the manager answers with REQ_GET_RIGHT_CLICK
+// (bytes 0-3), which it knows only from what was written to the controller.
+uint32_t manager_hold_time(uint8_t dev) {
+  const HANDLE manager = CreateFileA("\\\\.\\NvtRs232D", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (manager == INVALID_HANDLE_VALUE) return 0;
+  uint8_t out[5] = {};
+  DWORD returned = 0;
+  DeviceIoControl(manager, 0x00220068, &dev, 1, out, sizeof out, &returned, nullptr);
+  CloseHandle(manager);
+  return returned == 5 ? static_cast<uint32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24) : 0;
+}
+
+TEST(TtyLine, ARestartedManagerRemembersWhatWasWrittenToTheController) {
+  kelc::test::TestMachine machine(
+      R"({"virtual_clock": false, "controllers": [{"name": "RS232_DEVICE0", "attach": "serial"}]})");
+  ASSERT_EQ(GetExistControllers(), 1);
+  const int handle = OpenController("RS232_DEVICE0");
+  ASSERT_EQ(SetRightClickTime(handle, 1000), 1);
+  CloseController(handle);
+  EXPECT_EQ(manager_hold_time(0), 1000u);
+  machine.stop_managers();
+  machine.start_managers();
+  EXPECT_EQ(manager_hold_time(0), 1000u);
 }
 
 }  // namespace
