@@ -76,6 +76,7 @@ void PointerDriver::touch_down(PixelPoint at, uint8_t mode) {
   last_down_at_ = at;
   last_down_ms_ = now;
   down_at_ = at;
+  left_down_area_ = false;
   stroke_button_ = manager_.settings().manual_right_click() ? PointerButton::Right : PointerButton::Left;
   move(at);
   if (mode == kButtonMode) {
@@ -96,11 +97,12 @@ void PointerDriver::touch_down(PixelPoint at, uint8_t mode) {
 
 void PointerDriver::touch_move(PixelPoint at) {
   if (stroke_ == Stroke::Done) return;
-  if (stroke_ == Stroke::Waiting) {
-    // Jitter within the double-click area still counts as holding still.
-    if (within_double_click_area(down_at_, at)) return;
-    press_waiting_left();
-  }
+  // A finger trembles: until it leaves the double-click area round its
+  // touch-down point it holds still (for the right-click wait, and so that
+  // a tap clicks where it came down).
+  if (!left_down_area_ && within_double_click_area(down_at_, at)) return;
+  left_down_area_ = true;
+  if (stroke_ == Stroke::Waiting) press_waiting_left();
   move(at);
 }
 
@@ -112,7 +114,7 @@ void PointerDriver::touch_up(PixelPoint at) {
       button(PointerButton::Left, false);
       break;
     case Stroke::Pressed:
-      move(at);
+      if (left_down_area_ || !within_double_click_area(down_at_, at)) move(at);
       button(stroke_button_, false);
       break;
     case Stroke::None:

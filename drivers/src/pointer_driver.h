@@ -5,7 +5,9 @@
 //   on, a finger held still for the right-click hold time gives a right
 //   click instead, and the left button waits until the finger moves or
 //   lifts; a touch-down within the double-click time and area of the last
-//   one lands on that one's point, so a double tap reads as a double click.
+//   one lands on that one's point, so a double tap reads as a double click;
+//   the finger's tremble within that area round its touch-down point does
+//   not move the pointer.
 // - "Drawing" (2): the pointer follows the finger with the left button held,
 //   nothing else, so every stroke is drawn as it was made.
 // - "Button" (3): a touch is one click where it came down; the finger's
@@ -74,6 +76,7 @@ class PointerDriver {
   Stroke stroke_ = Stroke::None;
   PointerButton stroke_button_ = PointerButton::Left;
   PixelPoint down_at_;
+  bool left_down_area_ = false;  // the finger moved beyond the double-click area
   std::optional<PixelPoint> last_down_at_;
   uint64_t last_down_ms_ = 0;
 };

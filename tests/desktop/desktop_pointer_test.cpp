@@ -264,6 +264,21 @@ TEST_F(DesktopPointer, DisabledTouchPanelGivesNoPointerInput) {
   }
 }
 
+TEST_F(DesktopPointer, ASecondTapCloseByLandsOnTheFirstForADoubleClick) {
+  SKIP_WITHOUT_XVFB();
+  ASSERT_NO_FATAL_FAILURE(start(true));
+  ASSERT_EQ(SetDoubleClickArea(handle_, 1), 1);   // 10 x 10 pixels
+  ASSERT_EQ(SetDoubleClickSpeed(handle_, 10), 1);  // 1000 ms
+  const PointerState first = tap_and_read(1600, 300);
+  EXPECT_NEAR(first.x, 1600, 2);
+  const PointerState second = tap_and_read(1604, 303);
+  EXPECT_EQ(second.x, first.x);
+  EXPECT_EQ(second.y, first.y);
+  // Outside the area it is a tap of its own.
+  const PointerState third = tap_and_read(1640, 303);
+  EXPECT_NEAR(third.x, 1640, 2);
+}
+
 TEST_F(DesktopPointer, ALiftWithheldFromThePointerStillReleasesItsButton) {
   SKIP_WITHOUT_XVFB();
   ASSERT_NO_FATAL_FAILURE(start(true));
