@@ -76,7 +76,8 @@ void PointerDriver::touch_down(PixelPoint at, uint8_t mode) {
   last_down_at_ = at;
   last_down_ms_ = now;
   down_at_ = at;
-  left_down_area_ = false;
+  // Drawing follows every move from the first.
+  left_down_area_ = !desktop_mode;
   stroke_button_ = manager_.settings().manual_right_click() ? PointerButton::Right : PointerButton::Left;
   move(at);
   if (mode == kButtonMode) {

@@ -103,6 +103,12 @@ class DesktopPointer : public ::testing::Test {
   int handle_ = -1;
 };
 
+// The server's pointer within 2 px of where the panel was touched.
+void expect_lands(const PointerState& p, int x, int y) {
+  EXPECT_NEAR(p.x, x, 2) << "touched at " << x << "," << y << ", pointer at " << p.x << "," << p.y;
+  EXPECT_NEAR(p.y, y, 2) << "touched at " << x << "," << y << ", pointer at " << p.x << "," << p.y;
+}
+
 struct Target {
   int number = 0, x = 0, y = 0;
 };
@@ -156,8 +162,7 @@ TEST_F(DesktopPointer, ThreePointRunByClickingTargetsThenTapsLandWithinTwoPixels
 
   for (const auto& [x, y] : {std::pair{1300, 30}, {1920, 512}, {2540, 1000}, {1500, 900}, {2400, 100}}) {
     const PointerState p = tap_and_read(x, y);
-    EXPECT_NEAR(p.x, x, 2) << "tap at " << x << "," << y;
-    EXPECT_NEAR(p.y, y, 2) << "tap at " << x << "," << y;
+    expect_lands(p, x, y);
   }
 }
 
@@ -174,8 +179,7 @@ TEST_F(DesktopPointer, ACancelledRunLeavesTheNextTouchToThePointer) {
   wait_for_end(*run);
 
   const PointerState p = tap_and_read(1920, 512);
-  EXPECT_NEAR(p.x, 1920, 2);
-  EXPECT_NEAR(p.y, 512, 2);
+  expect_lands(p, 1920, 512);
 }
 
 TEST_F(DesktopPointer, DeskTopModeHoldsTheLeftButtonWhileTheFingerIsDown) {
@@ -185,15 +189,13 @@ TEST_F(DesktopPointer, DeskTopModeHoldsTheLeftButtonWhileTheFingerIsDown) {
   ASSERT_TRUE(probe_->wait_for_button(1, true, kEventWait));
   PointerState p = probe_->pointer();
   EXPECT_TRUE(p.left);
-  EXPECT_NEAR(p.x, 1600, 2);
-  EXPECT_NEAR(p.y, 300, 2);
+  expect_lands(p, 1600, 300);
   screen("screen_touch", 2000, 700, true);  // a drag
   screen("screen_touch", 2000, 700, false);
   ASSERT_TRUE(probe_->wait_for_button(1, false, kEventWait));
   p = probe_->pointer();
   EXPECT_FALSE(p.left);
-  EXPECT_NEAR(p.x, 2000, 2);
-  EXPECT_NEAR(p.y, 700, 2);
+  expect_lands(p, 2000, 700);
 }
 
 TEST_F(DesktopPointer, ButtonModeClicksWhereTheFingerCameDown) {
@@ -204,15 +206,13 @@ TEST_F(DesktopPointer, ButtonModeClicksWhereTheFingerCameDown) {
   ASSERT_TRUE(probe_->wait_for_button(1, false, kEventWait));  // clicked while the finger is still down
   PointerState p = probe_->pointer();
   EXPECT_FALSE(p.left);
-  EXPECT_NEAR(p.x, 1700, 2);
-  EXPECT_NEAR(p.y, 400, 2);
+  expect_lands(p, 1700, 400);
   screen("screen_touch", 2300, 800, true);  // moving the finger does not move the pointer
   screen("screen_touch", 2300, 800, false);
   screen("screen_tap", 1500, 200);
   ASSERT_TRUE(probe_->wait_for_button(1, false, kEventWait));
   p = probe_->pointer();
-  EXPECT_NEAR(p.x, 1500, 2);
-  EXPECT_NEAR(p.y, 200, 2);
+  expect_lands(p, 1500, 200);
 }
 
 TEST_F(DesktopPointer, HoldingStillGivesARightClickInstead) {
@@ -244,8 +244,7 @@ TEST_F(DesktopPointer, RotationTurnsThePointWithinTheDisplay) {
   // A point at (u, v) of the display lands at (v, 1 - u): a quarter turn back.
   const int u_px = 320, v_px = 256;  // a quarter of the way in on both axes
   const PointerState p = tap_and_read(kDisplay2.left + u_px, v_px);
-  EXPECT_NEAR(p.x, kDisplay2.left + kDisplay2.width * v_px / kDisplay2.height, 2);
-  EXPECT_NEAR(p.y, kDisplay2.height - kDisplay2.height * u_px / kDisplay2.width, 2);
+  expect_lands(p, kDisplay2.left + kDisplay2.width * v_px / kDisplay2.height, kDisplay2.height - kDisplay2.height * u_px / kDisplay2.width);
 }
 
 TEST_F(DesktopPointer, DisabledTouchPanelGivesNoPointerInput) {
