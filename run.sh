@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-          nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev pkg-config ccache)
+          nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev pkg-config ccache
+          libx11-dev libxtst-dev libxrandr-dev libevdev-dev qt6-qpa-plugins xvfb x11-utils xdotool openbox)
 JOBS=${JOBS:-$(nproc)}
 TEST_TIMEOUT=${TEST_TIMEOUT:-300}
 
@@ -46,18 +47,65 @@ run_tests() {
   ctest --test-dir "$1" --output-on-failure --no-tests=error -j2 --timeout "$TEST_TIMEOUT"
 }
 
+# The desktop tests run on X servers of their own (Xvfb, one per test, each
+# the size it needs). Checks here that one starts, and makes the tests fail
+# rather than skip when it cannot.
+prepare_desktop_tests() {
+  echo "==> Checking that Xvfb starts for the desktop tests"
+  local out pid
+  out=$(mktemp)
+  Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >"$out" 2>/dev/null &
+  pid=$!
+  for _ in $(seq 50); do [[ -s $out ]] && break; sleep 0.1; done
+  if [[ ! -s $out ]] || ! xdpyinfo -display ":$(head -n1 "$out")" >/dev/null 2>&1; then
+    kill "$pid" 2>/dev/null || true
+    rm -f "$out"
+    echo "Xvfb does not start; the desktop tests cannot run" >&2
+    return 1
+  fi
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  rm -f "$out"
+  export KELC_REQUIRE_XVFB=1
+}
+
+# With a reachable X server the demo machine runs on the real desktop: its
+# monitors are the displays and touches move the real pointer.
+demo_description() {
+  [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1 || return 0
+  local file=build/demo-desktop.json
+  cat >"$file" <<'JSON'
+{
+  "pointer": "x11",
+  "desktop": "x11",
+  "controllers": [
+    { "name": "USB_DEVICE0", "interface": "usb", "attach": "linked",
+      "pid": "1000", "model": "QXRB7200", "firmware": "V32110", "capability": 4 },
+    { "name": "RS232_DEVICE0", "interface": "rs232", "attach": "serial", "com": 1,
+      "model": "QXRB7200", "firmware": "V30100", "capability": 4 }
+  ],
+  "companion": "window",
+  "suite_installed": true
+}
+JSON
+  echo "$file"
+}
+
 demo() {
-  local bin=build/bin root
+  local bin=build/bin root description
   root=$(pwd)/build/demo-root
   DEMO_KELC=("$bin/kelc" --root "$root")
   "${DEMO_KELC[@]}" machine down >/dev/null
   trap '"${DEMO_KELC[@]}" machine down' EXIT
-  echo "==> kelc machine up"
-  "${DEMO_KELC[@]}" machine up
+  description=$(demo_description)
+  echo "==> kelc machine up ${description:-(built-in machine)}"
+  "${DEMO_KELC[@]}" machine up ${description:+"$description"}
   echo "==> kelc machine status"
   "${DEMO_KELC[@]}" machine status
+  [[ -n $description ]] && xdotool mousemove 0 0 && echo "pointer before the tap: $(xdotool getmouselocation)"
   echo "==> kelc touch USB_DEVICE0 2048 2048 --tap, then its frame log"
   "${DEMO_KELC[@]}" touch USB_DEVICE0 2048 2048 --tap
+  [[ -n $description ]] && sleep 0.2 && echo "pointer after the tap (the panel's centre): $(xdotool getmouselocation)"
   "${DEMO_KELC[@]}" frames USB_DEVICE0
   if [[ -x $bin/Panelora ]]; then
     # Panelora keeps its loose files (backups, pictures) in its working
@@ -79,6 +127,7 @@ case ${1:-} in
   test)
     install_missing_packages
     build build -DKELC_SANITIZE=OFF -DKELC_BUILD_GUI=ON -DKELC_BUILD_TESTS=ON -DKELC_BUILD_BENCH=ON
+    prepare_desktop_tests
     run_tests build
     # The sanitized pass covers everything below the windows (host, managers,
     # emulator, library, protocol, tools, installers); the Qt programs' tests

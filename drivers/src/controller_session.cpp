@@ -25,13 +25,18 @@ void ControllerSession::on_touch(const TouchReport& report) {
   // none of its reports move the pointer, up to and including its pen-up.
   if (in_captured_stroke_) {
     if (!report.down) in_captured_stroke_ = false;
+    if (pointer_handler_) pointer_handler_(report, true);
     return;
   }
-  if (!reporting()) return;
+  if (!reporting()) {
+    if (pointer_handler_) pointer_handler_(report, true);
+    return;
+  }
   ++pointer_.reports;
   pointer_.last_x = report.x;
   pointer_.last_y = report.y;
   pointer_.last_down = report.down;
+  if (pointer_handler_) pointer_handler_(report, false);
 }
 
 }  // namespace nvtmgr

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -60,6 +61,10 @@ class ControllerSession {
   // REQ_SET_CALIBRATION_POINT / REQ_GET_CALIBRATION_DATA.
   PointCapture& calibration_point() { return calibration_point_; }
   const PointerInput& pointer() const { return pointer_; }
+  // Told of every report: withheld is true for one that does not reach the
+  // system (taken by a capture, or the panel is disabled).
+  using PointerHandler = std::function<void(const TouchReport& report, bool withheld)>;
+  void on_pointer_input(PointerHandler handler) { pointer_handler_ = std::move(handler); }
 
  private:
   void on_input(std::span<const uint8_t> bytes);
@@ -78,6 +83,7 @@ class ControllerSession {
   PointCapture cal_point_;
   PointCapture calibration_point_;
   PointerInput pointer_;
+  PointerHandler pointer_handler_;
 };
 
 }  // namespace nvtmgr

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "fwemu/factory_eeprom.h"
 #include "persisted_value.h"
 #include "settings_store.h"
 
@@ -41,6 +43,11 @@ class ControllerSettings {
   std::span<const uint8_t> base_point() const { return base_point_.value(); }
   void set_base_point(std::span<const uint8_t> v) { base_point_.set(store_, v); }
 
+  // The manager's copy of a controller's EEPROM (the one it follows for the
+  // pointer), for a controller it cannot read at start (on a serial line).
+  std::optional<fwemu::EepromImage> controller_eeprom() const;
+  void set_controller_eeprom(const fwemu::EepromImage& image);
+
   // index 1..4
   uint32_t expand_value(int index) const { return expand_[static_cast<size_t>(index - 1)].value(); }
   void set_expand_value(int index, uint32_t v) { expand_[static_cast<size_t>(index - 1)].set(store_, v); }
@@ -56,6 +63,7 @@ class ControllerSettings {
   PersistedDword multi_monitor_;
   PersistedBytes calibration_data_;
   PersistedBytes base_point_;
+  PersistedBytes controller_eeprom_;
   std::array<PersistedDword, 4> expand_;
 };
 

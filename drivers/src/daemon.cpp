@@ -13,6 +13,7 @@
 #include "kelc/host.h"
 #include "linked_link.h"
 #include "serial_link.h"
+#include "watched_link.h"
 
 namespace nvtmgr {
 namespace {
@@ -26,6 +27,18 @@ sigset_t termination_signals() {
 }
 
 const char* device_name(Role role) { return role == Role::Usb ? "NvtUsbMgr" : "NvtRs232D"; }
+
+// What the manager takes the controller's EEPROM to hold when it starts: a
+// linked model says; for a controller on a line, what the manager last saw
+// written to it, else what it was described with, else its factory image.
+fwemu::EepromImage starting_eeprom(const fwemu::ControllerDescription& c, fwemu::Controller* model,
+                                   const ControllerSettings& settings) {
+  if (model) return model->eeprom();
+  if (auto kept = settings.controller_eeprom()) return *kept;
+  fwemu::EepromImage image = fwemu::factory_eeprom();
+  if (c.eeprom) std::copy(c.eeprom->begin(), c.eeprom->end(), image.begin() + 1);
+  return image;
+}
 
 }  // namespace
 
@@ -42,6 +55,8 @@ Daemon::Daemon(const Options& options, const fwemu::MachineDescription& descript
   const auto numbering = description.older_numbering ? kelapi::Numbering::Older : kelapi::Numbering::Current;
   manager_ = std::make_unique<Manager>(role_, numbering, ManagerSettings(SettingsStore(manager_settings_key(rs232))),
                                        kelc::run_dir() / "beep.log");
+  pointer_output_ = open_pointer_output(description.pointer);
+  geometry_ = std::make_unique<DesktopGeometry>(manager_->settings());
   build_controllers(description);
   server_ = std::make_unique<RequestServer>(loop_, *manager_, kelc::device_socket(device_name(role_)));
   try {
@@ -64,13 +79,25 @@ void Daemon::build_controllers(const fwemu::MachineDescription& description) {
       throw std::runtime_error("the description names device number " + std::to_string(c->device_number) +
                                " twice");
     std::unique_ptr<ControllerLink> link;
-    if (c->attach == fwemu::Attach::Serial)
-      link = std::make_unique<SerialLink>(loop_, c->name, c->com_port);
-    else
+    if (c->attach == fwemu::Attach::Linked)
       link = std::make_unique<LinkedLink>(*c, kelc::emulator_dir(c->name));
+    else
+      link = std::make_unique<SerialLink>(loop_, c->name, c->com_port);
     fwemu::Controller* model = link->model();
-    auto session = std::make_unique<ControllerSession>(
-        *c, std::move(link), ControllerSettings(SettingsStore(controller_settings_key(rs232, c->name))));
+    ControllerSettings settings(SettingsStore(controller_settings_key(rs232, c->name)));
+    auto watched = std::make_unique<WatchedLink>(std::move(link), starting_eeprom(*c, model, settings));
+    WatchedLink& watched_link = *watched;
+    auto session = std::make_unique<ControllerSession>(*c, std::move(watched), std::move(settings));
+    if (!model)
+      watched_link.on_eeprom_changed(
+          [s = session.get()](const fwemu::EepromImage& image) { s->settings().set_controller_eeprom(image); });
+    const ParameterMirror& words = watched_link.words();
+    auto& driver = *pointer_drivers_.emplace_back(std::make_unique<PointerDriver>(
+        loop_, *manager_, *session, words, *geometry_, pointer_output_.get()));
+    session->on_pointer_input([&driver](const TouchReport& report, bool withheld) {
+      if (withheld) driver.on_withheld(report);
+      else driver.on_touch(report);
+    });
     if (model)
       control_sockets_.push_back(std::make_unique<ControlSocket>(
           loop_, *session, *model, kelc::run_dir() / "emu" / (c->name + ".ctl")));

@@ -13,6 +13,7 @@
 #include "fwemu/description.h"
 #include "manager.h"
 #include "options.h"
+#include "pointer_driver.h"
 #include "request_server.h"
 
 namespace nvtmgr {
@@ -38,6 +39,9 @@ class Daemon {
   EventLoop loop_;
   Role role_;
   std::unique_ptr<Manager> manager_;
+  std::unique_ptr<PointerOutput> pointer_output_;
+  std::unique_ptr<DesktopGeometry> geometry_;
+  std::vector<std::unique_ptr<PointerDriver>> pointer_drivers_;
   DevicePublisher publisher_;
   std::vector<std::unique_ptr<ControlSocket>> control_sockets_;
   std::unique_ptr<RequestServer> server_;

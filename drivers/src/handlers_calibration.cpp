@@ -10,7 +10,7 @@ using kelapi::Request;
 // Input: dev, point-set type, point index. Arms the capture of the next
 // touch-down.
 Answer set_cal_point(RequestContext& c) {
-  c.controller->cal_point().arm(c.input[1], c.input[2]);
+  c.controller->cal_point().arm(c.input[1], c.input[2], c.manager.requesting_client());
   return Answer::none();
 }
 
@@ -28,7 +28,7 @@ Answer get_cal_point(RequestContext& c) {
 // Input: dev, point index. The manager-side capture, read back with
 // REQ_GET_CALIBRATION_DATA.
 Answer set_calibration_point(RequestContext& c) {
-  c.controller->calibration_point().arm(0, c.input[1]);
+  c.controller->calibration_point().arm(0, c.input[1], c.manager.requesting_client());
   return Answer::status(true);
 }
 

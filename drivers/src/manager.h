@@ -37,6 +37,17 @@ class Manager {
   uint32_t manual_right_event() const { return manual_right_event_; }
   void set_manual_right_event(uint32_t value) { manual_right_event_ = value; }
 
+  // The client whose request is being answered (0: none), and the end of
+  // one: captures it armed are given up.
+  uint64_t requesting_client() const { return requesting_client_; }
+  void set_requesting_client(uint64_t id) { requesting_client_ = id; }
+  void client_gone(uint64_t id) {
+    for (auto& c : controllers_) {
+      c->cal_point().disarm_for(id);
+      c->calibration_point().disarm_for(id);
+    }
+  }
+
   // Told when a controller moved to another COM port.
   void on_port_changed(PortChanged handler) { port_changed_ = std::move(handler); }
   void port_changed(const ControllerSession& controller) {
@@ -50,6 +61,7 @@ class Manager {
   std::filesystem::path beep_log_;
   std::vector<std::unique_ptr<ControllerSession>> controllers_;
   uint32_t manual_right_event_ = 0;
+  uint64_t requesting_client_ = 0;
   PortChanged port_changed_;
 };
 

@@ -42,7 +42,7 @@ void RequestServer::accept_clients() {
   while (UniqueFd fd = accept_connection(listener_.get())) {
     if (!peer_is_trusted(fd.get())) continue;  // closed as it goes out of scope
     const int number = fd.get();
-    Client client{std::move(fd), {}};
+    Client client{std::move(fd), {}, next_client_id_++};
     try {
       client.watch = loop_.watch(number, EPOLLIN | EPOLLRDHUP, [this, number](uint32_t events) { serve(number, events); });
     } catch (const std::system_error&) {
@@ -52,7 +52,12 @@ void RequestServer::accept_clients() {
   }
 }
 
-void RequestServer::drop(int fd) { clients_.erase(fd); }
+void RequestServer::drop(int fd) {
+  const auto it = clients_.find(fd);
+  if (it == clients_.end()) return;
+  manager_.client_gone(it->second.id);
+  clients_.erase(it);
+}
 
 void RequestServer::serve(int fd, uint32_t events) {
   // One message per wakeup: other clients get their turn in between.
@@ -63,8 +68,10 @@ void RequestServer::serve(int fd, uint32_t events) {
     return;
   }
   const size_t stored = std::min(received.size, buffer_.size());
+  manager_.set_requesting_client(clients_[fd].id);
   const Answer answer =
       answer_message(std::span<const uint8_t>(buffer_.data(), stored), received.truncated);
+  manager_.set_requesting_client(0);
 
   AnswerHeader header{};
   header.magic = kelc::wire::kAnswerMagic;

@@ -36,6 +36,7 @@ class RequestServer {
   struct Client {
     UniqueFd fd;
     EventLoop::Watch watch;
+    uint64_t id = 0;  // never reused, unlike the descriptor number
   };
   void accept_clients();
   void serve(int fd, uint32_t events);
@@ -48,6 +49,7 @@ class RequestServer {
   UniqueFd listener_;
   EventLoop::Watch listener_watch_;
   std::map<int, Client> clients_;
+  uint64_t next_client_id_ = 1;
   std::vector<uint8_t> buffer_;
 };
 

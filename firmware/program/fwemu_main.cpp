@@ -110,6 +110,10 @@ int run(const Options& options) {
   fwemu::ControlSocket control(root / "run" / "emu" / (options.controller + ".ctl"));
   fwemu::SerialEmulator emulator(controller, line, control);
 
+  // People attaching another machine to this line ("attach": "tty") need its path.
+  std::printf("fwemu: %s answers on %s (COM%d)\n", options.controller.c_str(), line.slave_path().c_str(),
+              description->com_port);
+  std::fflush(stdout);
   if (options.notify_fd >= 0) {
     static constexpr char kReady[] = "ready\n";
     [[maybe_unused]] const auto written = ::write(options.notify_fd, kReady, sizeof kReady - 1);

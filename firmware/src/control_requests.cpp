@@ -135,7 +135,7 @@ std::string status(const Controller& c) {
   json j{{"ok", true},
          {"name", d.name},
          {"interface", d.interface == Interface::Usb ? "usb" : "rs232"},
-         {"attach", d.attach == Attach::Linked ? "linked" : "serial"},
+         {"attach", d.attach == Attach::Linked ? "linked" : d.attach == Attach::Serial ? "serial" : "tty"},
          {"model", d.model},
          {"firmware", d.firmware},
          {"capability", d.capability},

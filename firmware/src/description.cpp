@@ -109,9 +109,13 @@ ControllerDescription read_controller(const json& j, size_t index) {
   const auto attach = field<std::string>(j, "attach", "linked", where);
   if (attach == "linked") c.attach = Attach::Linked;
   else if (attach == "serial") c.attach = Attach::Serial;
-  else fail(where + ": attach must be linked or serial");
-  if (c.attach == Attach::Serial && c.interface != Interface::Rs232)
+  else if (attach == "tty") c.attach = Attach::Tty;
+  else fail(where + ": attach must be linked, serial or tty");
+  if (c.attach != Attach::Linked && c.interface != Interface::Rs232)
     fail(where + ": only RS232 controllers attach by a serial line");
+  c.device = field<std::string>(j, "device", "", where);
+  if (c.attach == Attach::Tty && c.device.empty()) fail(where + ": attach tty needs \"device\", the tty's path");
+  if (c.attach != Attach::Tty && !c.device.empty()) fail(where + ": \"device\" is only for attach tty");
   c.com_port = field<int>(j, "com", c.device_number + 1, where);
   if (c.com_port < 1 || c.com_port > 255) fail(where + ": com must be 1..255");
   c.pid = field<std::string>(j, "pid", c.pid, where);
@@ -188,6 +192,13 @@ MachineDescription parse_description(std::string_view json_text) {
   if (rs232_driver == "none") d.rs232_driver_preinstalled = false;
   else if (rs232_driver != "preinstalled") fail("rs232_driver must be preinstalled or none");
   d.suite_installed = field<bool>(j, "suite_installed", false, "description");
+  const auto pointer = field<std::string>(j, "pointer", "none", "description");
+  if (pointer == "x11") d.pointer = PointerOutputKind::X11;
+  else if (pointer == "uinput") d.pointer = PointerOutputKind::Uinput;
+  else if (pointer != "none") fail("pointer must be none, x11 or uinput");
+  const auto desktop = field<std::string>(j, "desktop", "registry", "description");
+  if (desktop == "x11") d.desktop = DesktopSource::X11;
+  else if (desktop != "registry") fail("desktop must be registry or x11");
   const auto companion = field<std::string>(j, "companion", "none", "description");
   if (companion == "window") d.companion = Companion::Window;
   else if (companion == "service") d.companion = Companion::Service;
@@ -222,16 +233,21 @@ std::string to_json(const MachineDescription& d) {
   j["companion"] = d.companion == Companion::Window    ? "window"
                    : d.companion == Companion::Service ? "service"
                                                        : "none";
+  j["pointer"] = d.pointer == PointerOutputKind::X11      ? "x11"
+                 : d.pointer == PointerOutputKind::Uinput ? "uinput"
+                                                          : "none";
+  j["desktop"] = d.desktop == DesktopSource::X11 ? "x11" : "registry";
   j["controllers"] = json::array();
   for (const auto& c : d.controllers) {
     json o{{"name", c.name},
            {"interface", c.interface == Interface::Usb ? "usb" : "rs232"},
-           {"attach", c.attach == Attach::Linked ? "linked" : "serial"},
+           {"attach", c.attach == Attach::Linked ? "linked" : c.attach == Attach::Serial ? "serial" : "tty"},
            {"model", c.model},
            {"firmware", c.firmware},
            {"capability", c.capability},
            {"uu", c.uu}};
     if (c.interface == Interface::Rs232) o["com"] = c.com_port;
+    if (c.attach == Attach::Tty) o["device"] = c.device;
     else o["pid"] = c.pid;
     if (c.eeprom) o["eeprom"] = std::vector<int>(c.eeprom->begin(), c.eeprom->end());
     o["panel"] = {{"display", c.panel.display},   {"x_offset", c.panel.x_offset}, {"y_offset", c.panel.y_offset},

@@ -13,6 +13,8 @@ QScreen* screen_for(const DesktopRect& display, int index) {
   const QRect wanted(display.left, display.top, display.width, display.height);
   for (QScreen* s : screens)
     if (s->geometry() == wanted) return s;
+  for (QScreen* s : screens)
+    if (s->geometry().contains(wanted)) return s;
   if (index >= 1 && index <= screens.size()) return screens.at(index - 1);
   return QGuiApplication::primaryScreen();
 }
@@ -21,7 +23,10 @@ void place_on(QWidget& window, const DesktopRect& display, int index) {
   QScreen* screen = screen_for(display, index);
   if (screen == nullptr) return;
   window.setScreen(screen);
-  window.setGeometry(screen->geometry());
+  // One screen may carry several displays (a wide X screen): the window
+  // then covers just this one, so its targets stand where the panel is.
+  const QRect wanted(display.left, display.top, display.width, display.height);
+  window.setGeometry(screen->geometry().contains(wanted) ? wanted : screen->geometry());
 }
 
 QPointF DisplayMapping::to_window(QPointF desktop) const {

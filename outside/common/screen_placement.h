@@ -14,11 +14,12 @@ class QWidget;
 
 namespace outside {
 
-// The Qt screen with the display's geometry; else the index-th screen
-// (1-based); else the primary screen.
+// The Qt screen with the display's geometry; else one that contains it;
+// else the index-th screen (1-based); else the primary screen.
 QScreen* screen_for(const DesktopRect& display, int index);
 
-// Places the window on that screen, covering it.
+// Places the window on that screen, covering it (or, on a screen that
+// carries more than this display, covering the display).
 void place_on(QWidget& window, const DesktopRect& display, int index);
 
 // A window that covers a display: the window's rectangle stands for the

@@ -168,7 +168,12 @@ std::string display_rect_text(const DisplayRect& d) {
   return text;
 }
 
+namespace detail {
+std::optional<std::vector<DisplayRect>> server_layout();
+}
+
 std::vector<DisplayRect> display_layout() {
+  if (desktop_source() == DesktopSource::X11) return detail::server_layout().value_or(default_layout());
   std::optional<std::vector<DisplayRect>> stored;
   try {
     stored = stored_layout();

@@ -31,14 +31,15 @@ void print_controllers(std::FILE* out, const fwemu::MachineDescription& descript
       where = "PID " + c.pid;
     } else {
       where = "COM" + std::to_string(c.com_port);
-      if (c.attach == fwemu::Attach::Serial) {
+      if (c.attach != fwemu::Attach::Linked) {
         const auto tty = com_port_device(c.com_port);
         where += " (" + (tty ? *tty : std::string("not registered")) + ")";
       }
     }
     std::fprintf(out, "  %-14s %-5s %-6s %-26s model %s  firmware %s\n", c.name.c_str(),
                  c.interface == fwemu::Interface::Usb ? "usb" : "rs232",
-                 c.attach == fwemu::Attach::Linked ? "linked" : "serial", where.c_str(), c.model.c_str(),
+                 c.attach == fwemu::Attach::Linked ? "linked" : c.attach == fwemu::Attach::Serial ? "serial" : "tty",
+                 where.c_str(), c.model.c_str(),
                  c.firmware.c_str());
   }
 }

@@ -16,11 +16,18 @@
 namespace fwemu {
 
 enum class Interface { Usb, Rs232 };
-enum class Attach { Linked, Serial };
+// Tty: a real controller on a real serial line (no emulator).
+enum class Attach { Linked, Serial, Tty };
 // The companion program the machine runs: none, the window of the current
 // suite ("RightClick" / "RClick") or the service of the older one
 // ("Sorvane Service").
 enum class Companion { None, Window, Service };
+// Where the managers send the pointer input of touches: nowhere, the X
+// server of DISPLAY (XTest) or a virtual absolute pointer (uinput).
+enum class PointerOutputKind { None, X11, Uinput };
+// Where the host's displays come from: the registry layout or the X
+// server's RandR monitors.
+enum class DesktopSource { Registry, X11 };
 
 struct ControllerDescription {
   std::string name;  // USB_DEVICE<n> or RS232_DEVICE<n>
@@ -28,6 +35,7 @@ struct ControllerDescription {
   Attach attach = Attach::Linked;
   int device_number = 0;  // n of the name, 0..9
   int com_port = 1;       // RS232 only
+  std::string device;     // the tty path of a controller attached by "tty"
   std::string pid = "1000";
   std::string model = "QXRB7200";
   std::string firmware = "V32110";
@@ -57,6 +65,8 @@ struct MachineDescription {
   // The suite is installed: the settings key HKLM\SYSTEM\CurrentControlSet\Control\NvtApp
   // exists and the driver files carry version records (a bare machine has neither).
   bool suite_installed = false;
+  PointerOutputKind pointer = PointerOutputKind::None;
+  DesktopSource desktop = DesktopSource::Registry;
   std::vector<ControllerDescription> controllers;
 
   std::vector<const ControllerDescription*> of(Interface i) const;

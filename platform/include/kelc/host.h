@@ -94,6 +94,48 @@ KELC_API bool set_display_layout(std::span<const DisplayRect> displays,
 KELC_API std::optional<DisplayRect> parse_display_rect(std::string_view text);
 KELC_API std::string display_rect_text(const DisplayRect& display);
 
+// ---- desktop from the X server -----------------------------------------------------
+// Where the displays come from: the registry layout above, or the RandR
+// monitors of the X server named by DISPLAY (HKLM\SYSTEM\KelcHost "Desktop"
+// = "x11"). With x11, display_layout() answers the server's monitors.
+enum class DesktopSource { Registry, X11 };
+KELC_API DesktopSource desktop_source();
+KELC_API bool set_desktop_source(DesktopSource source);
+
+// One monitor as the X server lists it, in root-window pixels.
+struct ServerMonitor {
+  std::string name;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool primary = false;
+};
+// The monitors as displays: ordered left to right, then top to bottom (the
+// name breaks ties), so DISPLAY<n> names the same monitor every time; moved
+// so that the primary monitor (without one, the monitor at the root's
+// origin, else the first) is at (0, 0) as on Windows. screen_origin is where
+// the desktop's (0, 0) lies on the root window. Empty for no monitors.
+struct ServerDesktop {
+  std::vector<DisplayRect> displays;
+  int32_t screen_origin_x = 0;
+  int32_t screen_origin_y = 0;
+};
+KELC_API ServerDesktop desktop_from_monitors(std::vector<ServerMonitor> monitors);
+// Asks the X server of DISPLAY (or `display_name`) for its RandR monitors;
+// nullopt with the reason in *error when there is no server or no RandR.
+KELC_API std::optional<std::vector<ServerMonitor>> server_monitors(std::string* error,
+                                                                   const char* display_name = nullptr);
+
+// Where the desktop's (0, 0) lies on the screen a pointer moves over: the
+// primary monitor's root position with the x11 source; the registry layout's
+// top-left corner is the screen's (0, 0) otherwise.
+struct ScreenOrigin {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+KELC_API ScreenOrigin desktop_screen_origin();
+
 // ---- Windows version ------------------------------------------------------------
 // What GetVersionExA reports, kept in HKLM\SYSTEM\KelcHost "WindowsVersion"
 // ("5.1.2600 NT", "4.10.1998 9x"); 6.1.7601 NT when none is stored.

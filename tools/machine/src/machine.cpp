@@ -1,6 +1,7 @@
 #include "kelc/machine.h"
 
 #include "child_process.h"
+#include "desktop_checks.h"
 #include "pid_files.h"
 #include "kelc/host.h"
 #include "kelc/version_record.h"
@@ -198,6 +199,7 @@ std::vector<ProcessInfo> up(const fs::path& root_in, const fwemu::MachineDescrip
     throw MachineError("the machine at " + root.string() + " is already up: " + names +
                        "; bring it down first (kelc machine down)");
   }
+  check_real_desktop(description);
 
   kelc::prepare_machine_root(root);
   // The host writes the registry of this process's root.
@@ -209,6 +211,7 @@ std::vector<ProcessInfo> up(const fs::path& root_in, const fwemu::MachineDescrip
   fs::create_directories(root / "run" / "pids");
   set_clock_mode(root, description.virtual_clock);
   write_file_atomically(root / "run" / "machine.json", fwemu::to_json(description));
+  prepare_real_desktop(description);
 
   std::vector<ProcessInfo> started;
   auto start_group = [&](const std::vector<LaunchSpec>& specs) {
