@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange.h"
-#include "owed_replies.h"
 #include "test_machine.h"
 
 namespace kelapi::test {
@@ -49,13 +47,6 @@ std::vector<uint16_t> eeprom_words(const kelc::test::TestMachine& machine, std::
 // A fault for the controller's next `frames` answered frames (0: until cleared).
 void set_fault(const kelc::test::TestMachine& machine, std::string_view controller, std::string_view mode,
                int frames = 0, int late_ms = 0);
-
-// What a controller that never answers adds to an exchange: the library
-// waits once for the reply's lifetime instead of the fixed 50 ms; after that
-// it no longer waits past the fixed waits until the controller answers.
-inline uint64_t unanswered_wait_ms(std::string_view mode) {
-  return mode == "silent" ? kReplyLifetimeMs - kExchangeSleepMs : 0;
-}
 
 // Puts a word into a controller parameter over the channel ("SP", the
 // acknowledge thrown away): a test's arrangement, not under test.

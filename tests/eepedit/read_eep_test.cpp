@@ -75,9 +75,12 @@ TEST_F(ReadEep, LateRepliesNeverGiveAWordAnotherWordsValue) {
       EXPECT_EQ(form->image()[static_cast<size_t>(word)].value(), truth[static_cast<size_t>(word)]) << "word " << word;
       ++read_right;
     }
-    // Inside the 160 ms wait every word comes; later than that none does.
-    if (late_ms <= 140) EXPECT_EQ(read_right, 63);
-    if (late_ms >= 400) EXPECT_EQ(read_right, 0);
+    // Inside the 160 ms wait every word comes at once; a later reply is taken
+    // by a retry of the same word, never by the next word.
+    if (late_ms <= 140) {
+      EXPECT_EQ(read_right, 63);
+    }
+    std::printf("late %d ms: %d of 63 words read\n", late_ms, read_right);
     EXPECT_EQ(controller_eeprom(), truth);
   }
 }

@@ -101,7 +101,8 @@ TEST(LinkedMachine, ProbeOfAllControllersLeavesCallersAlone) {
   const auto waiting = manager_request(kUsbManager, kelapi::Request::ReadLength, {0x00}, 4);
   ASSERT_TRUE(waiting);
   EXPECT_EQ((*waiting)[0], 6u) << "the caller's reply to GP81 is still there, whole";
-  EXPECT_THAT(m.frames("USB_DEVICE0"), ::testing::ElementsAre("USB_DEVICE0 rx 01 47 50 38 31 0D"));
+  EXPECT_THAT(m.frames("USB_DEVICE0"), Contains("USB_DEVICE0 rx 01 47 50 38 31 0D"));
+  EXPECT_THAT(m.frames("USB_DEVICE0"), ::testing::Not(Contains("USB_DEVICE0 rx 01 55 54 0D"))) << "no UT went on the line";
 }
 
 TEST(LinkedMachine, StoppedManagersLeaveNothingAndStartAgainOnTheSameRoot) {

@@ -1,6 +1,7 @@
 // The actions that talk to the firmware: the sensitivity change, "Reset",
 // "Defaults" and the Advance-tab "Confirm".
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 

@@ -33,7 +33,7 @@ TEST_F(Startup, TimerFiringDuringTheLoadStepSendsNoSensitivity) {
   std::vector<std::string> names;
   for (int n = 0; n < 10; ++n) names.push_back("USB_DEVICE" + std::to_string(n));
   for (int n = 0; n < 10; ++n) names.push_back("RS232_DEVICE" + std::to_string(n));
-  for (const std::string& name : names) controllers += (controllers.empty() ? "" : ",") + R"({"name":")" + name + R"("})";
+  for (const std::string& name : names) controllers += std::string(controllers.empty() ? "" : ",") + R"({"name":")" + name + R"("})";
   up(R"({"virtual_clock": true, "controllers": [)" + controllers + "]}");
   write_valid_backup();
   frmMain& window = make_window();
