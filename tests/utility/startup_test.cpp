@@ -239,7 +239,7 @@ TEST_F(Startup, ParameterReadsAfterTheControllerFellSilentChangeNothing) {
   EXPECT_EQ(window.measTime.value->text(), QStringLiteral("16"));   // 01 was read
   EXPECT_EQ(window.outFocus.value->text(), QStringLiteral("250"));  // 03 was read
   EXPECT_EQ(window.HScra2->value(), 250);                           // 05 was not: design value
-  EXPECT_EQ(window.module1.hi05, "00");
+  EXPECT_TRUE(window.module1.hi05.empty()) << "not read, so never written back";
   EXPECT_FALSE(window.HScroll3->isEnabled());  // no capability answer
   EXPECT_TRUE(window.noiseLevel.value->text().isEmpty());
 }
