@@ -71,6 +71,7 @@ void note_written(const Controller& controller, std::span<const char> bytes) {
   const unsigned frames = answered_frames(bytes);
   if (frames == 0) return;
   OwedReplies& owed = owed_of(controller);
+  if (lifetime_over(owed)) owed.count = 0;  // replies owed longer than that were lost
   owed.count = static_cast<uint16_t>(std::min<unsigned>(owed.count + frames, UINT16_MAX));
   owed.last_write_ms = GetTickCount64();
   owed.frame_length = bytes.size() <= kKeptFrame ? static_cast<uint8_t>(bytes.size()) : 0;
