@@ -284,7 +284,8 @@ std::vector<Output> Controller::take_started(uint64_t now_us) {
     started.push_back(std::move(*it));
     it = outbox_.erase(it);
   }
-  std::sort(started.begin(), started.end(), [](const Output& a, const Output& b) { return a.start_us < b.start_us; });
+  std::stable_sort(started.begin(), started.end(),
+                   [](const Output& a, const Output& b) { return a.start_us < b.start_us; });
   return started;
 }
 
