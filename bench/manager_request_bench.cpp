@@ -59,8 +59,9 @@ BENCHMARK(GetReportMode)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(tr
 // Eight clients at once on one manager.
 BENCHMARK(GetReportMode)->Threads(8)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-// A whole command exchange without the library's 50 ms wait: a linked
-// controller's reply is buffered before the write returns.
+// A whole command exchange without the library's 50 ms wait: the reply is
+// read as soon as the linked controller's line has carried it (115200 baud,
+// 2 ms answer time: about 3 ms).
 void UtExchange(benchmark::State& state) {
   kelc::bench::shared_machine();
   const ManagerHandle manager;
@@ -77,9 +78,15 @@ void UtExchange(benchmark::State& state) {
     const bool ok =
         DeviceIoControl(manager.get(), code(Request::Write), write.data(), static_cast<DWORD>(write.size()), nullptr,
                         0, &returned, nullptr) &&
-        DeviceIoControl(manager.get(), code(Request::ReadLength), &dev, 1, &waiting, sizeof waiting, &returned,
-                        nullptr) &&
-        waiting == 10 &&
+        [&] {
+          for (int poll = 0; poll < 1000 && waiting < 10; ++poll) {
+            if (!DeviceIoControl(manager.get(), code(Request::ReadLength), &dev, 1, &waiting, sizeof waiting,
+                                 &returned, nullptr))
+              return false;
+            if (waiting < 10) Sleep(1);
+          }
+          return waiting == 10;
+        }() &&
         DeviceIoControl(manager.get(), code(Request::Read), &dev, 1, reply.data(), waiting, &returned, nullptr) &&
         returned == 10;
     if (!ok) {

@@ -14,6 +14,7 @@
 #include "packed_input.h"
 #include "parameter_exchange.h"
 #include "parameter_reply.h"
+#include "owed_replies.h"
 
 namespace kelapi {
 namespace {
@@ -44,6 +45,7 @@ bool quiet_controller(int handle) {
     FlushReadBuffer(handle);
     WriteBuffer(handle, frame.data(), static_cast<int>(frame.size()));
     Sleep(kExchangeSleepMs);
+    await_owed_reply(handle);
     std::array<char, kQuietReplySize> reply{};
     const int read = ReadBuffer(handle, reply.data(), static_cast<int>(kAcknowledgeLength));
     if (read == static_cast<int>(kAcknowledgeLength) && reply[0] == '\x01' && reply[1] == '0' && reply[2] == '\r')

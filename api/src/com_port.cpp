@@ -9,6 +9,7 @@
 #include "exchange.h"
 #include "manager_request.h"
 #include "packed_input.h"
+#include "owed_replies.h"
 
 namespace kelapi {
 namespace {
@@ -30,6 +31,7 @@ bool controller_quiet(int handle) {
     FlushReadBuffer(handle);
     WriteBuffer(handle, frame.data(), static_cast<int>(frame.size()));
     Sleep(kExchangeSleepMs);
+    await_owed_reply(handle);
     std::array<char, 8> reply{};
     if (ReadBuffer(handle, reply.data(), 3) == 3 && reply[1] == '0') return true;
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "owed_replies.h"
+
 namespace kelapi {
 namespace {
 
@@ -30,6 +32,7 @@ std::optional<size_t> ExchangeFrame(int handle, std::span<const char> frame, std
   FlushReadBuffer(handle);
   write_frame(handle, frame);
   Sleep(kExchangeSleepMs);
+  await_owed_reply(handle);
   const UINT waiting = ReadLength(handle);
   if (waiting > kMaxReply) {  // garbage, not a reply
     FlushReadBuffer(handle);
@@ -45,6 +48,7 @@ int ExchangeFrameAnyLength(int handle, std::span<const char> frame, std::span<ch
   FlushReadBuffer(handle);
   write_frame(handle, frame);
   Sleep(kExchangeSleepMs);
+  await_owed_reply(handle);
   const size_t wanted = read_length != 0 ? read_length : ReadLength(handle);
   return read_reply(handle, reply, wanted);
 }
@@ -54,6 +58,7 @@ int ExchangeFixedRead(int handle, std::span<const char> frame, std::span<char> r
   FlushReadBuffer(handle);
   if (write_frame(handle, frame) == 0) return 0;
   Sleep(kExchangeSleepMs);
+  await_owed_reply(handle);
   read_reply(handle, reply, read_length);
   return 1;
 }

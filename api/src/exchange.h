@@ -1,6 +1,8 @@
 // The library's own exchanges with a controller over the raw channel: a
 // command frame out, a fixed wait, the reply in. Every exchange flushes
-// first, so a stale reply never answers a new frame.
+// first, and the flush lets owed replies in and drops them, so a stale reply
+// never answers a new frame. A reply that has not come by the end of the
+// fixed wait is waited for within its lifetime (owed_replies.h).
 #pragma once
 
 #include <array>

@@ -1,5 +1,7 @@
 // The raw command channel: command frames to a controller through its
-// manager, and the bytes the controller sent back, as the manager buffered them.
+// manager, and the bytes the controller sent back, as the manager buffered
+// them. The channel keeps count of the replies still owed (owed_replies.h),
+// so that no reply on its way answers a frame written after it.
 #include <kelapi/kelapi.h>
 
 #include <kelc/device_wire.h>
@@ -10,6 +12,7 @@
 #include <new>
 
 #include "manager_request.h"
+#include "owed_replies.h"
 #include "packed_input.h"
 
 namespace kelapi {
@@ -31,10 +34,14 @@ extern "C" int WINAPI WriteBuffer(int handle, const char* data, int length) {
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  const std::span<const char> frame{data, static_cast<size_t>(length)};
+  settle_before_write(handle, *controller, frame);
   request[0] = controller->device;
   std::memcpy(request.get() + 1, data, static_cast<size_t>(length));
   const Reply reply = send_request(*controller, Request::Write, {request.get(), size}, {});
-  return reply.ok ? 1 : 0;
+  if (!reply.ok) return 0;
+  note_written(*controller, frame);
+  return 1;
 }
 
 extern "C" int WINAPI ReadBuffer(int handle, char* buffer, int size) {
@@ -48,6 +55,7 @@ extern "C" int WINAPI ReadBuffer(int handle, char* buffer, int size) {
   const Reply reply = send_request(*controller, Request::Read, input.bytes(),
                                    {reinterpret_cast<uint8_t*>(buffer), capacity},
                                    Output::CallersBuffer);
+  note_read(*controller, {buffer, std::min<size_t>(reply.count, capacity)});
   return static_cast<int>(reply.count);
 }
 
@@ -67,6 +75,7 @@ extern "C" int WINAPI FlushReadBuffer(int handle) {
   using namespace kelapi;
   const auto controller = controller_of(handle);
   if (!controller) return 0;
+  drain_before_flush(handle, *controller);
   const auto input = PackedInput<1>{}.u8(controller->device);
   return send_request(*controller, Request::FlushRead, input.bytes(), {}).ok ? 1 : 0;
 }

@@ -1,6 +1,6 @@
-// A controller whose firmware model runs inside the daemon: a written frame
-// is answered before the write request returns, and late replies fall due
-// on the machine clock (virtual in tests).
+// A controller whose firmware model runs inside the daemon. Its replies fall
+// due on the machine clock (virtual in tests) as they would on a line of the
+// controller's speed: never before the write request returns.
 #pragma once
 
 #include <filesystem>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <kelc/serial_port.h>
+#include <protocol/owed_replies.h>
 
 namespace romsmith {
 
@@ -27,6 +28,9 @@ class SerialControl {
   void discard_input();
   // Every byte received so far; never waits.
   std::vector<std::uint8_t> take_input();
+  // Before a frame other than the one whose replies are still owed, waits
+  // for those (keeping the window responsive) and drops them, so a late
+  // reply never answers this frame.
   bool send(std::span<const std::uint8_t> bytes);
 
   const std::string& last_error() const { return error_; }
@@ -36,6 +40,7 @@ class SerialControl {
   int comm_port_ = 1;
   std::string settings_ = "9600,n,8,1";
   std::string error_;
+  kelc::protocol::OwedReplies owed_;
 };
 
 }  // namespace romsmith

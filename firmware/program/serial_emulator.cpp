@@ -5,6 +5,7 @@
 #include <sys/timerfd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,11 +19,13 @@ namespace {
 
 }  // namespace
 
-uint64_t line_clock_ms() {
+uint64_t line_clock_us() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1'000'000u;
+  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
+
+uint64_t line_clock_ms() { return line_clock_us() / 1000u; }
 
 SerialEmulator::SerialEmulator(Controller& controller, SerialHost& line, ControlSocket& control)
     : controller_(controller), line_(line), control_(control) {
@@ -94,15 +97,30 @@ void SerialEmulator::on_control_client(int fd) {
 }
 
 void SerialEmulator::send_due() {
-  const uint64_t now = line_clock_ms();
-  const auto bytes = controller_.take_due(now);
-  if (!bytes.empty()) line_.send(bytes);
-  // Sleep until the next reply is due; a zeroed timer stays quiet.
+  const uint64_t now = line_clock_us();
+  const uint32_t baud = controller_.description().baud;
+  for (Output& output : controller_.take_started(now)) {
+    uint64_t at = std::max(output.start_us, line_free_us_);
+    for (const uint8_t b : output.bytes) {
+      at += line_time_us(1, baud);
+      line_out_.push_back({at, b});
+    }
+    line_free_us_ = at;
+  }
+  std::vector<uint8_t> arrived;
+  while (!line_out_.empty() && line_out_.front().arrives_us <= now) {
+    arrived.push_back(line_out_.front().value);
+    line_out_.pop_front();
+  }
+  if (!arrived.empty()) line_.send(arrived);
+  // Sleep until the next byte or reply; a zeroed timer stays quiet.
+  std::optional<uint64_t> next = controller_.next_start_us();
+  if (!line_out_.empty()) next = std::min(next.value_or(UINT64_MAX), line_out_.front().arrives_us);
   itimerspec when{};
-  if (const auto due = controller_.next_due()) {
-    const uint64_t wait = std::max<uint64_t>(*due > now ? *due - now : 0, 1);
-    when.it_value.tv_sec = static_cast<time_t>(wait / 1000);
-    when.it_value.tv_nsec = static_cast<long>((wait % 1000) * 1'000'000);
+  if (next) {
+    const uint64_t wait = std::max<uint64_t>(*next > now ? *next - now : 0, 1);
+    when.it_value.tv_sec = static_cast<time_t>(wait / 1'000'000);
+    when.it_value.tv_nsec = static_cast<long>((wait % 1'000'000) * 1000);
   }
   if (::timerfd_settime(timer_.get(), 0, &when, nullptr) != 0) fail("timerfd_settime");
 }

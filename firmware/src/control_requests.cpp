@@ -150,6 +150,18 @@ std::string status(const Controller& c) {
   return dump(j);
 }
 
+// What the controller would answer to "UT" now, asked beside the line: no
+// frame goes to it, so no caller of its manager sees or loses a byte, and
+// its fault count is left alone.
+std::string probe(const Controller& c) {
+  const FaultMode mode = c.fault().mode;
+  const bool answers = !c.unplugged() && mode != FaultMode::Silent;
+  json j{{"ok", true}, {"answers", answers}};
+  if (answers) j["model"] = c.description().model;
+  if (mode != FaultMode::None) j["fault"] = fault_name(mode);
+  return dump(j);
+}
+
 std::string eeprom(const Controller& c) {
   return dump(json{{"ok", true}, {"words", std::vector<uint16_t>(c.eeprom().begin(), c.eeprom().end())}});
 }
@@ -167,7 +179,8 @@ std::string dispatch(Controller& c, std::string_view request_json, uint64_t now_
   if (cmd == "fault") return fault(c, request);
   if (cmd == "status") return status(c);
   if (cmd == "eeprom") return eeprom(c);
-  return failure("unknown command \"" + cmd + "\" (touch, tap, screen_touch, screen_tap, fault, status, eeprom)");
+  if (cmd == "probe") return probe(c);
+  return failure("unknown command \"" + cmd + "\" (touch, tap, screen_touch, screen_tap, fault, status, eeprom, probe)");
 }
 
 }  // namespace

@@ -73,6 +73,12 @@ FrameLog open_frame_log(const std::filesystem::path& state_dir, const std::strin
 
 }  // namespace
 
+uint64_t line_time_us(std::size_t bytes, uint32_t baud) {
+  constexpr uint64_t kBitsPerByte = 10;
+  if (baud == 0) return 0;
+  return (static_cast<uint64_t>(bytes) * kBitsPerByte * 1'000'000u + baud - 1) / baud;
+}
+
 std::array<uint8_t, 5> touch_report(uint16_t x, uint16_t y, bool down) {
   return {static_cast<uint8_t>(0x80 | (down ? 1 : 0)), static_cast<uint8_t>(x & 0x7F),
           static_cast<uint8_t>((x >> 7) & 0x7F), static_cast<uint8_t>(y & 0x7F),
@@ -120,6 +126,10 @@ void Controller::receive(std::span<const uint8_t> bytes, uint64_t now_ms) {
 }
 
 void Controller::handle_frame(std::span<const uint8_t> frame, uint64_t now_ms) {
+  // The frame reaches the firmware only once its last byte has crossed the
+  // line; frames written back to back queue on it.
+  const uint64_t arrived_us = std::max(now_ms * 1000u, rx_free_us_) + line_time_us(frame.size(), description_.baud);
+  rx_free_us_ = arrived_us;
   if (unplugged()) {
     count_faulted_frame();
     return;
@@ -133,11 +143,18 @@ void Controller::handle_frame(std::span<const uint8_t> frame, uint64_t now_ms) {
   // only, after the controller has acted on the command.
   Reply reply = fault.mode == FaultMode::Nak ? Reply{refusal(), false} : answer(text);
   // A controller busy programming its EEPROM answers nothing until done.
-  const uint64_t ready_ms = std::max(now_ms, programming_until_ms_) + reply.programming_ms;
-  if (reply.programming_ms > 0) programming_until_ms_ = ready_ms;
+  const uint64_t answered_us = std::max(arrived_us, programming_until_ms_ * 1000u) +
+                               (uint64_t{description_.answer_ms} + reply.programming_ms) * 1000u;
+  if (reply.programming_ms > 0) programming_until_ms_ = answered_us / 1000u;
   auto bytes = distort_reply(fault.mode, std::move(reply.bytes), reply.carries_hex);
   if (bytes.empty()) return;
-  send(std::move(bytes), ready_ms + (fault.mode == FaultMode::Late ? fault.delay_ms : 0));
+  if (fault.mode == FaultMode::Late) {
+    // Held back past its turn: it does not keep later replies off the line.
+    const uint64_t start = answered_us + uint64_t{fault.delay_ms} * 1000u;
+    queue(Output{start, start + line_time_us(bytes.size(), description_.baud), std::move(bytes)});
+    return;
+  }
+  send(std::move(bytes), answered_us);
 }
 
 Controller::Reply Controller::answer(std::string_view command) {
@@ -226,12 +243,18 @@ bool Controller::set_eeprom(const EepromImage& image) {
   return true;
 }
 
-void Controller::send(std::vector<uint8_t> bytes, uint64_t due_ms) {
-  // Ordered by due time; equal times keep their order, so a late reply never
-  // holds back what is sent after it.
-  const auto at = std::upper_bound(outbox_.begin(), outbox_.end(), due_ms,
-                                   [](uint64_t due, const Output& o) { return due < o.due_ms; });
-  outbox_.insert(at, Output{due_ms, std::move(bytes)});
+void Controller::send(std::vector<uint8_t> bytes, uint64_t start_us) {
+  // One reply after another on the line back to the host.
+  const uint64_t start = std::max(start_us, tx_free_us_);
+  tx_free_us_ = start + line_time_us(bytes.size(), description_.baud);
+  queue(Output{start, tx_free_us_, std::move(bytes)});
+}
+
+void Controller::queue(Output output) {
+  // Ordered by due time; equal times keep their order.
+  const auto at = std::upper_bound(outbox_.begin(), outbox_.end(), output.due_us,
+                                   [](uint64_t due, const Output& o) { return due < o.due_us; });
+  outbox_.insert(at, std::move(output));
 }
 
 void Controller::count_faulted_frame() {
@@ -241,7 +264,7 @@ void Controller::count_faulted_frame() {
 
 std::vector<uint8_t> Controller::take_due(uint64_t now_ms) {
   std::vector<uint8_t> due;
-  while (!outbox_.empty() && outbox_.front().due_ms <= now_ms) {
+  while (!outbox_.empty() && outbox_.front().due_us <= now_ms * 1000u) {
     log_.sent(outbox_.front().bytes);
     due.insert(due.end(), outbox_.front().bytes.begin(), outbox_.front().bytes.end());
     outbox_.pop_front();
@@ -251,14 +274,38 @@ std::vector<uint8_t> Controller::take_due(uint64_t now_ms) {
 
 std::optional<uint64_t> Controller::next_due() const {
   if (outbox_.empty()) return std::nullopt;
-  return outbox_.front().due_ms;
+  return (outbox_.front().due_us + 999u) / 1000u;
+}
+
+std::vector<Output> Controller::take_started(uint64_t now_us) {
+  std::vector<Output> started;
+  for (auto it = outbox_.begin(); it != outbox_.end();) {
+    if (it->start_us > now_us) {
+      ++it;
+      continue;
+    }
+    log_.sent(it->bytes);
+    started.push_back(std::move(*it));
+    it = outbox_.erase(it);
+  }
+  std::stable_sort(started.begin(), started.end(),
+                   [](const Output& a, const Output& b) { return a.start_us < b.start_us; });
+  return started;
+}
+
+std::optional<uint64_t> Controller::next_start_us() const {
+  std::optional<uint64_t> first;
+  for (const Output& o : outbox_)
+    if (!first || o.start_us < *first) first = o.start_us;
+  return first;
 }
 
 void Controller::touch(uint16_t x, uint16_t y, bool down, uint64_t now_ms) {
   pen_down_ = down;
   if (!reporting_ || unplugged()) return;
+  // Reports are not replies: they go out at once, whatever the line is doing.
   const auto report = touch_report(x, y, down);
-  send({report.begin(), report.end()}, now_ms);
+  queue(Output{now_ms * 1000u, now_ms * 1000u, {report.begin(), report.end()}});
 }
 
 void Controller::set_fault(Fault fault) {
@@ -267,6 +314,7 @@ void Controller::set_fault(Fault fault) {
   if (fault_.mode == FaultMode::Unplug) {
     // Whatever was still on its way is lost with the cable.
     outbox_.clear();
+    tx_free_us_ = 0;
     partial_.clear();
     in_frame_ = false;
   }

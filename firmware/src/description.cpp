@@ -70,6 +70,16 @@ double number_field(const json& object, const char* key, double fallback, double
   return n;
 }
 
+// An integer in lo..hi; a fraction, a text or a number out of range is refused.
+uint32_t whole_number(const json& object, const char* key, uint32_t fallback, uint32_t lo, uint32_t hi,
+                      const std::string& where) {
+  if (!object.contains(key)) return fallback;
+  const json& v = object.at(key);
+  if (!v.is_number_unsigned() || v.get<uint64_t>() < lo || v.get<uint64_t>() > hi)
+    fail(where + ": field \"" + key + "\" must be a whole number in " + std::to_string(lo) + ".." + std::to_string(hi));
+  return static_cast<uint32_t>(v.get<uint64_t>());
+}
+
 PanelMount read_panel(const json& j, const std::string& controller_where) {
   const std::string where = controller_where + ".panel";
   if (!j.is_object()) fail(where + " must be an object");
@@ -140,6 +150,8 @@ ControllerDescription read_controller(const json& j, size_t index) {
     c.eeprom = image;
   }
   if (j.contains("panel")) c.panel = read_panel(j.at("panel"), where);
+  c.baud = whole_number(j, "baud", c.interface == Interface::Rs232 ? kRs232Baud : kUsbBaud, kMinBaud, kMaxBaud, where);
+  c.answer_ms = whole_number(j, "answer_ms", kDefaultAnswerMs, 0, kMaxAnswerMs, where);
   return c;
 }
 
@@ -245,7 +257,9 @@ std::string to_json(const MachineDescription& d) {
            {"model", c.model},
            {"firmware", c.firmware},
            {"capability", c.capability},
-           {"uu", c.uu}};
+           {"uu", c.uu},
+           {"baud", c.baud},
+           {"answer_ms", c.answer_ms}};
     if (c.interface == Interface::Rs232) o["com"] = c.com_port;
     if (c.attach == Attach::Tty) o["device"] = c.device;
     else o["pid"] = c.pid;
@@ -268,6 +282,7 @@ MachineDescription builtin_description() {
   rs.attach = Attach::Serial;
   rs.com_port = 1;
   rs.firmware = "V30100";
+  rs.baud = kRs232Baud;
   d.companion = Companion::Window;
   d.suite_installed = true;
   d.controllers = {usb, rs};

@@ -42,13 +42,6 @@ Reply Channel::send(std::uint16_t wait_ms, int size) {
   return read(size);
 }
 
-Reply Channel::write_then_flush(std::uint16_t wait_ms, int size) {
-  write();
-  flush();
-  waitms(wait_ms);
-  return read(size);
-}
-
 Reply Channel::doubled_send() {
   write();
   waitms(200);

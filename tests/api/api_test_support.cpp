@@ -91,6 +91,7 @@ void set_fault(const kelc::test::TestMachine& machine, std::string_view controll
 void put_parameter(int handle, uint8_t address, uint16_t word) {
   const CommandFrame frame = set_parameter_frame(address, word);
   WriteBuffer(handle, frame.bytes().data(), static_cast<int>(frame.bytes().size()));
+  Sleep(kExchangeSleepMs);  // the acknowledge comes, and goes with the flush
   FlushReadBuffer(handle);
 }
 

@@ -79,6 +79,7 @@ TEST_F(Binding, TheRealLibraryIsBoundByNameIncludingDecoratedExports) {
   EXPECT_EQ(handle, 100);
   EXPECT_EQ(bound::SetUpEventHandle(reinterpret_cast<void*>(intptr_t{handle}), nullptr), 1);
   EXPECT_EQ(bound::WriteBuffer(handle, "\x01UT\r", 4), 1);
+  Sleep(50);  // the reply crosses the line
   EXPECT_EQ(bound::ReadLength(handle), 10u);
   EXPECT_EQ(bound::CloseController(handle), 1);
   EXPECT_TRUE(messages.empty());

@@ -165,7 +165,7 @@ TEST_P(CalibrationQuiet, NothingIsWrittenUnlessTheControllerStopsReporting) {
   EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + c.stop_frames),
             std::vector<std::string>(static_cast<size_t>(c.stop_frames), kStopReporting));
   if (c.result == 0) {
-    EXPECT_EQ(kelc::now_ms() - start, 50u * 11);
+    EXPECT_EQ(kelc::now_ms() - start, 50u * 11 + unanswered_wait_ms(c.mode));
     EXPECT_EQ(frames.size(), 11u);
     EXPECT_EQ(stored_ring(), before);
   } else {

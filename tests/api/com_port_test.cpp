@@ -34,7 +34,7 @@ TEST_P(ComPortRelease, ReleasesOnlyAfterTheControllerAcknowledges) {
     machine.control("RS232_DEVICE0", {{"cmd", "fault"}, {"mode", c.fault}, {"count", c.frames}});
   const uint64_t start = kelc::now_ms();
   EXPECT_EQ(CloseCOMPort(rs232), c.result);
-  EXPECT_EQ(kelc::now_ms() - start, 50u * static_cast<unsigned>(c.mi_frames_sent));
+  EXPECT_EQ(kelc::now_ms() - start, 50u * static_cast<unsigned>(c.mi_frames_sent) + unanswered_wait_ms(c.fault));
   EXPECT_EQ(received(machine, "RS232_DEVICE0"), std::vector<std::string>(c.mi_frames_sent, kStopReporting));
   machine.control("RS232_DEVICE0", {{"cmd", "fault"}, {"mode", "none"}});
   EXPECT_EQ(port_held(rs232), c.result == 0);

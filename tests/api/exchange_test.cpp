@@ -25,12 +25,27 @@ TEST_F(Exchange, SendWakeWritesZAndWaits30Ms) {
 
 TEST_F(Exchange, ExchangeFrameReadsTheFreshReplyOnly) {
   ASSERT_EQ(WriteBuffer(usb, "\x01MS\r", 4), 1);  // a stale acknowledge waits
+  Sleep(10);
   std::array<char, kMaxReply> reply{};
   const uint64_t start = kelc::now_ms();
   const auto length = ExchangeFrame(usb, kModelQuery.bytes(), reply);
   EXPECT_EQ(kelc::now_ms() - start, 50u);
   ASSERT_TRUE(length);
   EXPECT_EQ(std::string(reply.data(), *length), "\x01QXRB7200\r");
+}
+
+// The acknowledge of a frame written just before has not arrived when the
+// exchange flushes: the flush lets it in and drops it, so it cannot pass for
+// the reply to the frame written next.
+TEST_F(Exchange, ExchangeFrameDropsAReplyStillOnItsWay) {
+  ASSERT_EQ(WriteBuffer(rs232, "\x01MS\r", 4), 1);
+  set_fault(machine, "RS232_DEVICE0", "late", 1, 120);
+  ASSERT_EQ(WriteBuffer(rs232, "\x01MI\r", 4), 1);  // its acknowledge comes 120 ms late
+  std::array<char, kMaxReply> reply{};
+  const auto length = ExchangeFrame(rs232, kModelQuery.bytes(), reply);
+  ASSERT_TRUE(length);
+  EXPECT_EQ(std::string(reply.data(), *length), "\x01QXRB7200\r");
+  EXPECT_EQ(ReadLength(rs232), 0u);
 }
 
 TEST_F(Exchange, ExchangeFrameReportsNothingForShortOrMissingReplies) {

@@ -185,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CommitCase{"legacy", kLegacyBuild, 0, {kMP}, 100},
                       CommitCase{"legacy_commit", kLegacyCommitBuild, 0, {kMP, kPL}, 150},
                       // "MP" unanswered four times, "PL" once: each has its own four tries.
-                      CommitCase{"legacy_commit_retries", kLegacyCommitBuild, 5, {kMP, kMP, kMP, kMP, kPL, kPL}, 350}),
+                      // The first "MP" is waited for through its reply's lifetime, and
+                      // so are the replies still owed to "MP" before "PL" goes out.
+                      CommitCase{"legacy_commit_retries", kLegacyCommitBuild, 5, {kMP, kMP, kMP, kMP, kPL, kPL},
+                                 350 + 2 * unanswered_wait_ms("silent")}),
     [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(OlderDisplays, DisplayNumberGivesUpAfterThreeTries) {
   machine.control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "silent"}});
   const uint64_t start = kelc::now_ms();
   EXPECT_EQ(api.GetDisplayNumber(usb), 0);
-  EXPECT_EQ(kelc::now_ms() - start, 390u);
+  EXPECT_EQ(kelc::now_ms() - start, 390u + unanswered_wait_ms("silent"));
   EXPECT_EQ(received(machine, "USB_DEVICE0"),
             (std::vector<std::string>{kWake, kReadDisplayWord, kWake, kReadDisplayWord, kWake, kReadDisplayWord}));
 }

@@ -48,7 +48,7 @@ TEST_P(DisplayNumberFaults, EachTryReadsAFreshReply) {
   set_fault(machine, "RS232_DEVICE0", c.mode, c.frames, c.late_ms);
   const uint64_t start = kelc::now_ms();
   EXPECT_EQ(GetDisplayNumber(rs232), c.result);
-  EXPECT_EQ(kelc::now_ms() - start, 180u * static_cast<unsigned>(c.attempts));
+  EXPECT_EQ(kelc::now_ms() - start, 180u * static_cast<unsigned>(c.attempts) + unanswered_wait_ms(c.mode));
   EXPECT_EQ(received(machine, "RS232_DEVICE0").size(), 2u * static_cast<unsigned>(c.attempts));
   set_fault(machine, "RS232_DEVICE0", "none");
 }
@@ -56,12 +56,22 @@ TEST_P(DisplayNumberFaults, EachTryReadsAFreshReply) {
 INSTANTIATE_TEST_SUITE_P(
     MultiMonitor, DisplayNumberFaults,
     ::testing::Values(ReadFault{"silent", "silent", 4, 0, 4, 0}, ReadFault{"refused", "nak", 4, 0, 4, 0},
-                      ReadFault{"late_throughout", "late", 4, 1000, 4, 0},
                       // The reply must start at the first byte read.
                       ReadFault{"leading_noise_once", "leading", 1, 0, 2, 9},
                       ReadFault{"cut_short_once", "short", 1, 0, 2, 9},
                       ReadFault{"lower_case_digits", "lowercase", 1, 0, 1, 9}),
     [](const auto& test) { return std::string(test.param.what); });
+
+TEST_F(MultiMonitor, ALateReplyIsWaitedForWithinItsLifetime) {
+  put_parameter(rs232, kMultiMonitor, 0x9A21);
+  machine.clear_frames("RS232_DEVICE0");
+  set_fault(machine, "RS232_DEVICE0", "late", 4, 1000);
+  const uint64_t start = kelc::now_ms();
+  EXPECT_EQ(GetDisplayNumber(rs232), 9);
+  EXPECT_GT(kelc::now_ms() - start, 1000u);
+  EXPECT_LT(kelc::now_ms() - start, 1000u + 180u);
+  EXPECT_EQ(received(machine, "RS232_DEVICE0").size(), 2u);
+}
 
 struct FormatCase {
   BYTE value;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api_test_support.h"
+#include "exchange.h"
 
 namespace kelapi::test {
 namespace {
@@ -18,6 +19,8 @@ TEST_F(RawChannel, WriteBufferSendsFramesOfUpTo255Bytes) {
   frame.resize(255, 'x');  // trailing bytes outside any frame
   EXPECT_EQ(WriteBuffer(usb, frame.data(), 255), 1);
   EXPECT_EQ(received(machine, "USB_DEVICE0"), std::vector<std::string>{"01 55 54 0D"});
+  EXPECT_EQ(ReadLength(usb), 0u) << "no reply before the frame has even left";
+  Sleep(kExchangeSleepMs);
   EXPECT_EQ(ReadLength(usb), kModelReply.size());
 
   EXPECT_EQ(FlushReadBuffer(usb), 1);
@@ -33,6 +36,7 @@ TEST_F(RawChannel, WriteBufferSendsFramesOfUpTo255Bytes) {
 
 TEST_F(RawChannel, ReadBufferTakesWhatFitsAndLeavesTheRest) {
   ASSERT_EQ(WriteBuffer(rs232, "\x01UT\r", 4), 1);
+  Sleep(kExchangeSleepMs);
   ASSERT_EQ(ReadLength(rs232), 10u);
 
   std::array<char, 8> small;

@@ -50,7 +50,7 @@ TEST_P(ReportModeRetries, RetriesTheFrameButTheManagerDecides) {
   machine.control("RS232_DEVICE0", {{"cmd", "fault"}, {"mode", c.fault}, {"count", c.frames}});
   const uint64_t start = kelc::now_ms();
   EXPECT_EQ(SetReportMode(rs232, 1), 1);
-  EXPECT_EQ(kelc::now_ms() - start, 50u * static_cast<unsigned>(c.attempts) + 100u);
+  EXPECT_EQ(kelc::now_ms() - start, 50u * static_cast<unsigned>(c.attempts) + 100u + unanswered_wait_ms(c.fault));
   EXPECT_EQ(received(machine, "RS232_DEVICE0"), std::vector<std::string>(c.attempts, "01 4D 53 0D"));
   EXPECT_EQ(GetReportMode(rs232), 1);
 }

@@ -105,11 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing counts after three reads: the controller is left alone.
         FaultCase{"silent", "silent", 3, 0, 0, 3, 0},
         FaultCase{"refused", "nak", 3, 0, 0, 3, 0},
-        FaultCase{"late_throughout", "late", 3, 500, 0, 3, 0},
+        // A late reply is waited for, within its lifetime: one read.
+        FaultCase{"late_throughout", "late", 3, 500, 1, 1, 400},
         // One lost reply costs one more read.
         FaultCase{"silent_once", "silent", 1, 0, 1, 2, 400},
-        // The late reply joins the next one; the last six bytes decide.
-        FaultCase{"late_once", "late", 1, 80, 1, 2, 400},
+        FaultCase{"late_once", "late", 1, 80, 1, 1, 400},
         FaultCase{"lower_case_digits", "lowercase", 1, 0, 1, 1, 400}),
     [](const auto& test) { return std::string(test.param.what); });
 

@@ -121,7 +121,6 @@ INSTANTIATE_TEST_SUITE_P(
     Tuning, TuningFaults,
     ::testing::Values(FaultCase{"measure_time_silent", kMeasureTime, "silent", 0, 0},
                       FaultCase{"out_focus_refused", kOutfocus, "nak", 0, 0},
-                      FaultCase{"measure_delay_late", kMeasureDelay, "late", 1000, 0},
                       FaultCase{"sensitivity_silent", kSensitivity, "silent", 0, 255},
                       FaultCase{"noise_level_refused", kNoiseLevel, "nak", 0, 255},
                       FaultCase{"acc_level_silent", kAccLevel, "silent", 0, -1},
@@ -156,14 +155,44 @@ TEST_F(Tuning, RepliesWithNoiseBeforeThemOrLowerCaseDigitsAreRead) {
   EXPECT_EQ(eeprom_words(machine, "USB_DEVICE0")[0x1F], 0x4DAB);
 }
 
-TEST_F(Tuning, ALateReplyCostsOneMoreRead) {
+TEST_F(Tuning, ALateReplyIsWaitedForInsteadOfAskedAgain) {
   put_parameter(usb, 0x99, 0x1003);
   machine.clear_frames("USB_DEVICE0");
   set_fault(machine, "USB_DEVICE0", "late", 1, 70);
   const uint64_t start = kelc::now_ms();
   EXPECT_EQ(GetMeasureTime(usb), 0x10);
-  EXPECT_EQ(kelc::now_ms() - start, 130u);
-  EXPECT_EQ(received(machine, "USB_DEVICE0"), (std::vector<std::string>{kWake, read_hex(0x99), read_hex(0x99)}));
+  EXPECT_LT(kelc::now_ms() - start, 130u);
+  EXPECT_EQ(received(machine, "USB_DEVICE0"), (std::vector<std::string>{kWake, read_hex(0x99)}));
+}
+
+// Replies 10 ms to 1 s late, on every frame: each getter still reads its own
+// word, and setters that rewrite the value a word holds change no byte of
+// the EEPROM (a late reply to one "GP" once passed for the next one's, and
+// its bytes were written back).
+TEST_F(Tuning, LateRepliesNeverAnswerAnotherFrame) {
+  const std::vector<std::pair<uint8_t, uint16_t>> words{{0x99, 0x1003}, {0x9B, 0x0AFA}, {0x9C, 0x0280},
+                                                        {0x9D, 0x0064}, {0x9F, 0x4DAB}};
+  for (const auto& [address, word] : words) put_parameter(usb, address, word);
+  const std::vector<uint16_t> before = eeprom_words(machine, "USB_DEVICE0");
+  for (const int late_ms : {10, 90, 140, 400, 1000}) {
+    SCOPED_TRACE("late " + std::to_string(late_ms) + " ms");
+    set_fault(machine, "USB_DEVICE0", "late", 0, late_ms);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(GetMeasureTime(usb), 0x10);
+      EXPECT_EQ(GetInfocus(usb), 0x03);
+      EXPECT_EQ(GetOutfocus(usb), 0xFA);
+      EXPECT_EQ(GetMeasureDelay(usb), 0x64);
+      EXPECT_EQ(GetTouchSensitivity(usb), 0x02);
+      EXPECT_EQ(GetNoiseLevel(usb), 0x4D);
+      EXPECT_EQ(GetAccLevel(usb), 0xAB);
+      EXPECT_EQ(SetOutfocus(usb, 0xFA), 1);
+      EXPECT_EQ(SetMeasureDelay(usb, 0x64), 1);
+      EXPECT_EQ(SetMeasureTime(usb, 0x10), 1);
+      EXPECT_EQ(SetAccLevel(usb, 0xAB), 1);
+    }
+    set_fault(machine, "USB_DEVICE0", "none");
+    EXPECT_EQ(eeprom_words(machine, "USB_DEVICE0"), before);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "manager_client.h"
 
+#include "kelc/host.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -83,6 +85,7 @@ std::string ManagerClient::read(uint8_t dev, DWORD capacity) {
 std::string ManagerClient::exchange(uint8_t dev, std::string_view text) {
   call(kelapi::Request::FlushRead, {dev});
   if (!write(dev, text).ok) return "<write failed>";
+  kelc::advance_ms(kReplyWaitMs);  // the library's exchange wait
   return read(dev, 255);
 }
 

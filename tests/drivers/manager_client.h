@@ -17,6 +17,11 @@
 #include "kelc/device_wire.h"
 
 namespace drivers_test {
+// The library's exchange wait: a prompt controller has answered by then.
+inline constexpr uint64_t kReplyWaitMs = 50;
+}  // namespace drivers_test
+
+namespace drivers_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -44,7 +49,7 @@ class ManagerClient {
   Reply write(uint8_t dev, std::string_view frame);
   uint32_t read_length(uint8_t dev);
   std::string read(uint8_t dev, DWORD capacity);
-  // Flush, write the frame, read whatever is waiting.
+  // Flush, write the frame, wait kReplyWaitMs, read whatever is waiting.
   std::string exchange(uint8_t dev, std::string_view frame);
 
  private:

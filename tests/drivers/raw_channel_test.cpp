@@ -24,7 +24,10 @@ class RawChannel : public testing::Test {
 
 TEST_F(RawChannel, ModelQueryRoundTripsThroughTheController) {
   ASSERT_TRUE(client_.write(3, frame("UT")).ok);
-  // Linked: the reply is waiting before the write request returned.
+  EXPECT_EQ(client_.read_length(3), 0u) << "no reply before the frame has left";
+  kelc::advance_ms(3);  // 115200 baud: 0.35 + 2 + 0.87 ms
+  EXPECT_EQ(client_.read_length(3), 0u);
+  kelc::advance_ms(1);
   EXPECT_EQ(client_.read_length(3), 10u);
   EXPECT_EQ(client_.read(3, 3), "\x01QX");
   EXPECT_EQ(client_.read_length(3), 7u);
@@ -49,6 +52,7 @@ TEST_F(RawChannel, ParameterWriteIsReadBackAndShapesTheRightClickAnswer) {
 TEST_F(RawChannel, FlushDiscardsWaitingReplies) {
   ASSERT_TRUE(client_.write(0, frame("UT")).ok);
   ASSERT_TRUE(client_.write(0, frame("OI")).ok);
+  kelc::advance_ms(kReplyWaitMs);
   EXPECT_GT(client_.read_length(0), 10u);
   ASSERT_TRUE(client_.call(Request::FlushRead, {0}).ok);
   EXPECT_EQ(client_.read_length(0), 0u);
@@ -60,7 +64,7 @@ TEST_F(RawChannel, LateReplyArrivesWhenItsTimeHasCome) {
                   .value("ok", false));
   ASSERT_TRUE(client_.write(0, frame("GP02")).ok);
   EXPECT_EQ(client_.read_length(0), 0u);
-  kelc::advance_ms(199);
+  kelc::advance_ms(203);  // 200 late, on top of 3.04 ms of line and answer time
   EXPECT_EQ(client_.read_length(0), 0u);
   kelc::advance_ms(1);
   EXPECT_EQ(client_.read_length(0), 6u);

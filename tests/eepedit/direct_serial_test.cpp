@@ -124,5 +124,23 @@ TEST_F(SerialLine, ReadsAndWritesTheEepromOnTheLineAndGivesThePortBack) {
   EXPECT_EQ(closing.back(), "MS");
 }
 
+// Replies 300 ms late on the editor's own line (its wait is 100 ms): a word
+// is read right or given up, never taken from another word's late reply.
+TEST_F(SerialLine, LateRepliesNeverGiveAWordAnotherWordsValue) {
+  tick_serial_box();
+  ASSERT_EQ(machine->control("RS232_DEVICE0", {{"cmd", "fault"}, {"mode", "late"}, {"ms", 300}, {"count", 6}})["ok"],
+            true);
+  read_eep();
+  const auto listed = lines();
+  ASSERT_FALSE(listed.empty());
+  int read_right = 0;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i].find("??") != std::string::npos) continue;
+    EXPECT_EQ(form->image()[i + 1].value(), serial_words()[i]) << "word " << i + 1;
+    ++read_right;
+  }
+  EXPECT_GE(read_right, 59) << "only the first words meet the late replies";
+}
+
 }  // namespace
 }  // namespace romsmith::test

@@ -58,6 +58,33 @@ class ReadEep : public EditorTest {
   }
 };
 
+// Replies 10 ms to 1 s late: a word is read right or given up ("??"),
+// never taken from the late reply of the word before it.
+TEST_F(ReadEep, LateRepliesNeverGiveAWordAnotherWordsValue) {
+  const std::vector<int> truth = controller_eeprom();
+  for (const int late_ms : {10, 90, 140, 400, 1000}) {
+    SCOPED_TRACE("late " + std::to_string(late_ms) + " ms");
+    ASSERT_EQ(machine->control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "late"}, {"ms", late_ms}})["ok"], true);
+    read_eep();
+    ASSERT_EQ(machine->control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "none"}})["ok"], true);
+    const auto listed = lines();
+    int read_right = 0;
+    for (size_t i = 0; i < listed.size(); ++i) {
+      const int word = static_cast<int>(i) + 1;
+      if (listed[i].find("??") != std::string::npos) continue;
+      EXPECT_EQ(form->image()[static_cast<size_t>(word)].value(), truth[static_cast<size_t>(word)]) << "word " << word;
+      ++read_right;
+    }
+    // Inside the 160 ms wait every word comes at once; a later reply is taken
+    // by a retry of the same word, never by the next word.
+    if (late_ms <= 140) {
+      EXPECT_EQ(read_right, 63);
+    }
+    std::printf("late %d ms: %d of 63 words read\n", late_ms, read_right);
+    EXPECT_EQ(controller_eeprom(), truth);
+  }
+}
+
 TEST_F(ReadEep, AsksForEveryWordAndListsWhatTheControllerHolds) {
   const std::uint64_t start = kelc::now_ms();
   read_eep();

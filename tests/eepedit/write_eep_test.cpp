@@ -153,8 +153,10 @@ TEST_F(WriteEep, AControllerUnpluggedInTheMiddleOfAWriteIsReported) {
   on_wait({});
 
   ASSERT_EQ(dialogs.messages.size(), 2u);
+  // Word 10 was stored, but its read-back was still on the line when the
+  // cable went: it counts as not confirmed.
   EXPECT_EQ(dialogs.messages[1].text,
-            "Error Writing!!!\nThe controller did not confirm words 11 12 13 14.\nThe write stopped after word 14.");
+            "Error Writing!!!\nThe controller did not confirm words 10 11 12 13.\nThe write stopped after word 13.");
   const auto held = controller_eeprom();
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(held[i], new_words()[i - 1]) << "word " << i;
   EXPECT_EQ(held[15], sample_words()[14]);

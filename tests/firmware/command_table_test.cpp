@@ -65,7 +65,7 @@ TEST_F(ControllerTest, FrameArrivingBytewiseIsAnsweredOnlyWhenComplete) {
     EXPECT_FALSE(controller().next_due().has_value()) << "after byte " << i;
   }
   controller().receive(std::span(&ut.back(), 1), now_);
-  EXPECT_EQ(controller().take_due(now_), frame("QXRB7200"));
+  EXPECT_EQ(controller().take_due(now_ + kPromptMs), frame("QXRB7200"));
 }
 
 TEST_F(ControllerTest, StreamCuttingCases) {
@@ -98,15 +98,29 @@ TEST_F(ControllerTest, StreamCuttingCases) {
     TempDir dir;
     Controller fresh(usb_controller(), dir.path());
     fresh.receive(c.input, now_);
-    EXPECT_EQ(fresh.take_due(now_), c.output) << c.what;
+    EXPECT_EQ(fresh.take_due(now_ + kPromptMs), c.output) << c.what;
   }
 }
 
-TEST_F(ControllerTest, RepliesAreDueAtTheTimeTheFrameArrived) {
-  controller().receive(frame("UT"), 5000);
-  EXPECT_EQ(controller().next_due(), 5000u);
-  EXPECT_TRUE(controller().take_due(4999).empty());
-  EXPECT_EQ(controller().take_due(5000), frame("QXRB7200"));
+// No reply before the frame has crossed the line, the firmware has answered
+// and the reply has crossed back; replies share the line one after another.
+TEST_F(ControllerTest, RepliesFallDueAfterWireAndAnswerTime) {
+  ControllerDescription slow = usb_controller();
+  slow.baud = 9600;  // 1.0417 ms a byte
+  slow.answer_ms = 10;
+  restart(slow);
+  controller().receive(frame("UT"), 5000);  // 4 + 10 + 10 bytes' time: 24.6 ms
+  EXPECT_TRUE(controller().take_due(5000).empty()) << "nothing before the write has even left";
+  EXPECT_EQ(controller().next_due(), 5025u);
+  EXPECT_TRUE(controller().take_due(5024).empty());
+  EXPECT_EQ(controller().take_due(5025), frame("QXRB7200"));
+
+  const Bytes two = [] { Bytes b = frame("GP81"); const Bytes mi = frame("MI"); b.insert(b.end(), mi.begin(), mi.end()); return b; }();
+  controller().receive(two, 6000);  // GP81 arrives at 6.25, MI at 10.42 ms
+  EXPECT_EQ(controller().next_due(), 6023u);  // 6.25 + 10 + 6.25 (6-byte reply)
+  EXPECT_EQ(controller().take_due(6023).size(), 6u);
+  EXPECT_TRUE(controller().take_due(6025).empty()) << "MI's answer waits for the line";
+  EXPECT_EQ(controller().take_due(6026), kAck);  // 10.42 + 10 = 20.42 < 22.5 busy, + 3.13
   EXPECT_FALSE(controller().next_due().has_value());
 }
 

@@ -50,7 +50,7 @@ TEST_F(ControlRequestTest, FaultRequestsSetModeCountAndDelay) {
 
   EXPECT_EQ(request(R"({"cmd":"fault","mode":"late","ms":250})")["ok"], true);
   controller().receive(frame("MI"), now_);
-  EXPECT_EQ(controller().next_due(), now_ + 250);
+  EXPECT_EQ(controller().next_due(), now_ + 250 + 3);  // + line and answer time
   EXPECT_EQ(controller().fault().remaining, -1);
 
   EXPECT_EQ(request(R"({"cmd":"fault","mode":"unplug"})")["ok"], true);

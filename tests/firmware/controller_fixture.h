@@ -76,13 +76,13 @@ class ControllerTest : public ::testing::Test {
     controller_ = std::make_unique<Controller>(std::move(description), state_dir());
   }
 
-  // Sends one frame and returns what the controller has sent by then,
-  // waiting through an EEPROM word's programming time as a host waits for
-  // the acknowledge (a late reply of a fault is not waited for).
+  // Sends one frame, waits as long as a prompt controller needs to answer it
+  // (at most kPromptMs) and returns what the controller has sent by then.
+  static constexpr uint64_t kPromptMs = 50;
   Bytes exchange(std::string_view text) {
     controller().receive(frame(text), now_);
-    if (const auto due = controller().next_due(); due && *due <= now_ + Controller::kWordProgrammingMs)
-      now_ = std::max(now_, *due);
+    const auto due = controller().next_due();
+    if (due && *due <= now_ + kPromptMs) now_ = std::max(now_, *due);
     return controller().take_due(now_);
   }
   uint16_t get(uint8_t address) {

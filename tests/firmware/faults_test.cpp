@@ -65,14 +65,15 @@ TEST_F(ControllerTest, LowercaseTouchesOnlyHexDigits) {
 }
 
 TEST_F(ControllerTest, LateReplyComesAfterItsDelayWithoutHoldingBackLaterBytes) {
+  // 115200 baud: "UT" takes 0.35 ms on the line, its reply 0.87 ms; answer 2 ms.
   controller().set_fault({FaultMode::Late, 1, 700});
   controller().receive(frame("UT"), 1000);
-  EXPECT_TRUE(controller().take_due(1000).empty());
-  EXPECT_EQ(controller().next_due(), 1700u);
+  EXPECT_TRUE(controller().take_due(1003).empty());
+  EXPECT_EQ(controller().next_due(), 1704u);
   controller().receive(frame("MI"), 1100);  // the fault covered one frame only
-  EXPECT_EQ(controller().take_due(1100), kAck);
-  EXPECT_TRUE(controller().take_due(1699).empty());
-  EXPECT_EQ(controller().take_due(1700), frame("QXRB7200"));
+  EXPECT_EQ(controller().take_due(1103), kAck);
+  EXPECT_TRUE(controller().take_due(1702).empty());
+  EXPECT_EQ(controller().take_due(1704), frame("QXRB7200"));
 }
 
 TEST_F(ControllerTest, FaultCountCoversAnsweredFramesOnly) {

@@ -13,13 +13,13 @@ namespace {
 TEST_F(ControllerTest, LogsFramesHeardAndBytesSent) {
   controller().receive(bytes_of("junk\x01UT\r"), now_);
   controller().receive(frame("Z"), now_);
-  controller().take_due(now_);
+  controller().take_due(now_ + kPromptMs);
   controller().touch(300, 5000, true, now_);
   controller().set_fault({FaultMode::Silent, 1, 0});
   exchange("GP9C");
   controller().set_fault({FaultMode::Late, 1, 50});
   controller().receive(frame("MI"), now_);
-  controller().take_due(now_ + 50);
+  controller().take_due(now_ + 60);
 
   EXPECT_EQ(read_lines(state_dir() / "frames.log"), (std::vector<std::string>{
                                                          "USB_DEVICE0 rx 01 55 54 0D",

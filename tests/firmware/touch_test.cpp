@@ -42,15 +42,18 @@ TEST_F(ControllerTest, TouchesAreReportedOnlyWhileReportingIsOn) {
   }
 }
 
+// Reports go out at once; a reply comes whole once the line has carried it,
+// never cut by a report.
 TEST_F(ControllerTest, ReplyAndReportKeepTheirOrderOnTheLine) {
   controller().touch(1, 1, true, now_);
   controller().receive(frame("UT"), now_);
   controller().touch(2, 2, false, now_);
-  Bytes expected{0x81, 0x01, 0x00, 0x01, 0x00};
+  EXPECT_EQ(controller().take_due(now_), (Bytes{0x81, 0x01, 0x00, 0x01, 0x00, 0x80, 0x02, 0x00, 0x02, 0x00}));
+  controller().touch(3, 3, true, now_ + 1);
+  Bytes expected{0x81, 0x03, 0x00, 0x03, 0x00};
   const Bytes ut = frame("QXRB7200");
   expected.insert(expected.end(), ut.begin(), ut.end());
-  expected.insert(expected.end(), {0x80, 0x02, 0x00, 0x02, 0x00});
-  EXPECT_EQ(controller().take_due(now_), expected);
+  EXPECT_EQ(controller().take_due(now_ + 4), expected);
 }
 
 }  // namespace

@@ -110,16 +110,24 @@ TEST_F(ExchangeShapes, DoubledSendKeepsOnlyTheSecondReply) {
   EXPECT_EQ(reply.count, 8);
 }
 
-TEST_F(ExchangeShapes, WriteThenFlushNeedsAReplyThatArrivesAfterTheFlush) {
+TEST_F(ExchangeShapes, AReplyOwedForAnEarlierFrameNeverAnswersTheNext) {
   Connection connection("USB_DEVICE0");
   Channel channel(connection.handle());
-  buildcmd("R");
-  // A linked controller answers before the write returns: the flush drops it.
-  EXPECT_EQ(channel.write_then_flush(250, 3).count, 0);
-  // A reply on its way (as on a real line) is read after the wait.
-  ASSERT_EQ(machine.control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "late"}, {"ms", 50}, {"count", 1}})["ok"], true);
-  const Reply reply = channel.write_then_flush(250, 3);
-  EXPECT_TRUE(acknowledges_exactly(reply));
+  buildgp("05");
+  Reply truth = channel.plain(300, 10);
+  ASSERT_TRUE(is_parameter_reply(truth));
+  // 03's reply comes 400 ms late, after its 300 ms wait: the flush of the
+  // next exchange lets it in and drops it.
+  ASSERT_EQ(machine.control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "late"}, {"ms", 400}, {"count", 1}})["ok"], true);
+  buildgp("03");
+  EXPECT_EQ(channel.plain(300, 10).count, 0);
+  buildgp("05");
+  Reply reply = channel.plain(300, 10);
+  ASSERT_TRUE(is_parameter_reply(reply));
+  const ParameterWord want = decode_parameter(truth);
+  const ParameterWord got = decode_parameter(reply);
+  EXPECT_EQ(got.high, want.high);
+  EXPECT_EQ(got.low, want.low);
 }
 
 TEST_F(ExchangeShapes, ConnectionToAnUnknownControllerIsNotOpen) {

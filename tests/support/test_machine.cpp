@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -64,6 +65,12 @@ std::string linked_description() {
 })";
 }
 
+namespace {
+constexpr uint64_t kEarlierRepliesExpireMs = 2000;
+// The latest virtual time an earlier machine of this process reached.
+uint64_t earlier_machines_ms = 0;
+}  // namespace
+
 TestMachine::TestMachine(std::string description_json)
     : description_json_(fwemu::to_json(settle_description(description_json))) {
   root_ = make_temporary_root();
@@ -75,9 +82,17 @@ TestMachine::TestMachine(std::string description_json)
     fs::remove_all(root_, ignored);
     throw;
   }
+  // A fresh virtual clock starts at 0. The library of this process may still
+  // count replies owed by an earlier test's controllers, stamped on that
+  // machine's clock; it waits for them at most 1.5 s, so start past them.
+  if (kelc::virtual_clock_enabled()) {
+    const uint64_t start = earlier_machines_ms + kEarlierRepliesExpireMs;
+    if (kelc::now_ms() < start) kelc::advance_ms(start - kelc::now_ms());
+  }
 }
 
 TestMachine::~TestMachine() {
+  if (kelc::virtual_clock_enabled()) earlier_machines_ms = std::max(earlier_machines_ms, kelc::now_ms());
   try {
     machine::down(root_);
   } catch (...) {

@@ -1,5 +1,6 @@
 // The machine orchestration through the shared fixture: real managers and
 // emulators, asked through the device manager sockets as the suite asks.
+#include "manager_requests.h"
 #include "scratch_root.h"
 #include "test_machine.h"
 
@@ -7,6 +8,8 @@
 #include "kelc/controller_probe.h"
 #include "kelc/machine.h"
 #include "kelc/serial_port.h"
+
+#include <windows.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -74,6 +77,32 @@ TEST(LinkedMachine, ControllersAnswerWithTheirDescribedIdentity) {
   EXPECT_THAT(m.frames("USB_DEVICE0"), Contains("USB_DEVICE0 rx 01 55 54 0D"));
   m.clear_frames("USB_DEVICE0");
   EXPECT_TRUE(m.frames("USB_DEVICE0").empty());
+}
+
+// The check of kelc machine up asks every controller beside its line: a
+// caller in the middle of an exchange keeps its reply, and the check sees
+// no other caller's bytes.
+TEST(LinkedMachine, ProbeOfAllControllersLeavesCallersAlone) {
+  TestMachine m(kTwoIdentities);
+  const auto description = fwemu::parse_description(kTwoIdentities);
+  m.clear_frames("USB_DEVICE0");
+  const std::vector<uint8_t> read_word{0x00, 0x01, 'G', 'P', '8', '1', 0x0D};
+  ASSERT_TRUE(manager_request(kUsbManager, kelapi::Request::Write, read_word, 0));
+
+  ASSERT_NO_THROW(m.control("RS232_DEVICE3", {{"cmd", "fault"}, {"mode", "silent"}}));
+  const auto probes = ask_models(m.root(), description.controllers);
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_TRUE(probes[0].answered) << probes[0].error;
+  EXPECT_EQ(probes[0].model, "ALPHA001");
+  EXPECT_FALSE(probes[1].answered);
+  EXPECT_THAT(probes[1].error, HasSubstr("silent"));
+
+  Sleep(50);
+  const auto waiting = manager_request(kUsbManager, kelapi::Request::ReadLength, {0x00}, 4);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ((*waiting)[0], 6u) << "the caller's reply to GP81 is still there, whole";
+  EXPECT_THAT(m.frames("USB_DEVICE0"), Contains("USB_DEVICE0 rx 01 47 50 38 31 0D"));
+  EXPECT_THAT(m.frames("USB_DEVICE0"), ::testing::Not(Contains("USB_DEVICE0 rx 01 55 54 0D"))) << "no UT went on the line";
 }
 
 TEST(LinkedMachine, StoppedManagersLeaveNothingAndStartAgainOnTheSameRoot) {

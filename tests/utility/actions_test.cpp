@@ -1,6 +1,7 @@
 // The actions that talk to the firmware: the sensitivity change, "Reset",
 // "Defaults" and the Advance-tab "Confirm".
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -13,12 +14,9 @@ namespace {
 
 using Actions = PaneloraTest;
 
-TEST_F(Actions, SensitivityEntryIsWrittenAndTheControllerReset) {
+TEST_F(Actions, SensitivityEntryIsWrittenOnceAndTheControllerResetOnce) {
   frmMain& window = start();
   window.Timer1_Timer();
-  // Replies on their way, as on a real line, arrive after the flush that
-  // follows each write.
-  ASSERT_EQ(machine->control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "late"}, {"ms", 50}})["ok"], true);
   clear_frames();
   window.lstSensitivity->setCurrentRow(3);
   const std::vector<std::string> frames = received();
@@ -26,6 +24,24 @@ TEST_F(Actions, SensitivityEntryIsWrittenAndTheControllerReset) {
   EXPECT_EQ(frames[0], "01 53 50 39 43 30 33 38 30 0D");
   EXPECT_EQ(frames[1], "01 52 0D");
   EXPECT_EQ(commands().size(), 3u);  // and the report mode once more
+  EXPECT_EQ(machine->control("USB_DEVICE0", {{"cmd", "eeprom"}})["words"][0x1C], 0x0380);
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// The same on a real serial line (real time, 9600 baud): the reply comes
+// about 15 ms after the write, well inside the 250 ms wait.
+TEST_F(Actions, SensitivityEntryOnASerialControllerIsWrittenOnce) {
+  up(R"({"virtual_clock": false, "controllers": [
+          {"name": "RS232_DEVICE0", "attach": "serial", "com": 1, "firmware": "V30100"}]})");
+  write_valid_backup();
+  frmMain& window = start();
+  ASSERT_FALSE(window.ended());
+  window.Timer1_Timer();
+  clear_frames("RS232_DEVICE0");
+  window.lstSensitivity->setCurrentRow(3);
+  const std::vector<std::string> sent = commands("RS232_DEVICE0");
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "SP9C0380"), 1);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "R"), 1);
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -33,8 +49,7 @@ TEST_F(Actions, SensitivityChangeGivesUpSilentlyAfterTenAttemptsOfEachStep) {
   frmMain& window = start();
   window.Timer1_Timer();
   clear_frames();
-  // A controller that refuses every frame.
-  ASSERT_EQ(machine->control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "nak"}})["ok"], true);
+  fault("USB_DEVICE0", "nak");
   window.lstSensitivity->setCurrentRow(1);
   const std::vector<std::string> sent = commands();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "SP9C0180"), 10);
@@ -130,6 +145,32 @@ TEST_F(Actions, ConfirmReportsAnErrorWhenTheLastFrameCannotBeWritten) {
   click("cmdAdvConfirm");
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Update Error"});
   EXPECT_FALSE(window.ended());
+}
+
+// Replies 10 ms to 1 s late while the controller is identified again and
+// the Advance tab confirmed: what identification reads is right or left as
+// it was, and "Confirm" writes back no byte it did not read, so the EEPROM
+// keeps every word.
+TEST_F(Actions, LateRepliesDuringIdentificationChangeNoStoredByte) {
+  write_valid_backup();
+  frmMain& window = start();
+  window.cmdAdvConfirm->setEnabled(true);
+  const auto eeprom = [&] { return machine->control("USB_DEVICE0", {{"cmd", "eeprom"}})["words"]; };
+  const auto before = eeprom();
+  for (const int late_ms : {10, 90, 140, 400, 1000}) {
+    SCOPED_TRACE("late " + std::to_string(late_ms) + " ms");
+    ASSERT_EQ(machine->control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "late"}, {"ms", late_ms}})["ok"], true);
+    window.module1.readfw();
+    if (late_ms < 300) {  // inside identification's 300 ms waits
+      EXPECT_EQ(window.lblFamily->text(), QStringLiteral("QXRB"));
+      EXPECT_EQ(window.measTime.value->text(), QStringLiteral("16"));
+      EXPECT_EQ(window.outFocus.value->text(), QStringLiteral("250"));
+      EXPECT_EQ(window.module1.hi03, "0A");
+    }
+    click("cmdAdvConfirm");
+    ASSERT_EQ(machine->control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "none"}})["ok"], true);
+    EXPECT_EQ(eeprom(), before);
+  }
 }
 
 }  // namespace

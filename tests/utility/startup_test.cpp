@@ -25,6 +25,34 @@ namespace {
 
 using Startup = PaneloraTest;
 
+// Twenty controllers make the load step far longer than the start-up timer's
+// 5 s; here the timer fires at its first wait. The load step's own
+// selections (entry 0, then the controller's sensitivity) still send nothing
+// to any controller, and the window is armed once the load step is done.
+TEST_F(Startup, TimerFiringDuringTheLoadStepSendsNoSensitivity) {
+  std::string controllers;
+  std::vector<std::string> names;
+  for (int n = 0; n < 10; ++n) names.push_back("USB_DEVICE" + std::to_string(n));
+  for (int n = 0; n < 10; ++n) names.push_back("RS232_DEVICE" + std::to_string(n));
+  for (const std::string& name : names) controllers += std::string(controllers.empty() ? "" : ",") + R"({"name":")" + name + R"("})";
+  up(R"({"virtual_clock": true, "controllers": [)" + controllers + "]}");
+  write_valid_backup();
+  frmMain& window = make_window();
+  ASSERT_TRUE(window.singleInstanceGuard());
+  window.show();
+  window.Timer1->setInterval(0);
+  window.Timer1->start();
+  window.loadStep();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(window.ended());
+  EXPECT_EQ(window.armed, 1);
+  for (const std::string& name : names) {
+    const std::vector<std::string> sent = commands(name);
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const std::string& c) { return c.starts_with("SP") || c == "R"; }))
+        << name;
+  }
+}
+
 TEST_F(Startup, LoadStepFillsTheWindowFromTheController) {
   write_valid_backup();  // the backup's own reads are another test's
   frmMain& window = start();
@@ -232,7 +260,7 @@ TEST_F(Startup, ParameterReadsAfterTheControllerFellSilentChangeNothing) {
   EXPECT_EQ(window.measTime.value->text(), QStringLiteral("16"));   // 01 was read
   EXPECT_EQ(window.outFocus.value->text(), QStringLiteral("250"));  // 03 was read
   EXPECT_EQ(window.HScra2->value(), 250);                           // 05 was not: design value
-  EXPECT_EQ(window.module1.hi05, "00");
+  EXPECT_TRUE(window.module1.hi05.empty()) << "not read, so never written back";
   EXPECT_FALSE(window.HScroll3->isEnabled());  // no capability answer
   EXPECT_TRUE(window.noiseLevel.value->text().isEmpty());
 }

@@ -46,10 +46,12 @@ int run(std::span<const std::string> args) {
   std::printf("  (their output goes to %s)\n", (root / "run" / "log").c_str());
   std::printf("Controllers:\n");
   print_controllers(stdout, description);
-  std::printf("Asking each controller for its model (UT through its manager):\n");
+  std::printf("Asking every controller for its model (UT, on its control socket):\n");
   int silent = 0;
-  for (const auto& c : description.controllers) {
-    const ProbeResult probe = kelc::ask_model(c, description.older_numbering);
+  const auto probes = kelc::ask_models(root, description.controllers);
+  for (size_t i = 0; i < probes.size(); ++i) {
+    const auto& c = description.controllers[i];
+    const ProbeResult& probe = probes[i];
     if (probe.answered) {
       std::printf("  %-14s answered %s\n", c.name.c_str(), probe.model.c_str());
     } else {
@@ -75,8 +77,10 @@ const Command machine_up_command{
     "Prepares the root, starts a serial emulator (fwemu) for every serial\n"
     "controller and a device manager (nvtmgrd) for each interface that has\n"
     "controllers, and waits until each reports ready (--timeout, default 15 s).\n"
-    "Then prints what runs and asks every controller for its model with UT\n"
-    "through its manager. The programs keep running after kelc exits.\n"
+    "Then prints what runs and asks every controller at once, on its control\n"
+    "socket, for its model (what it answers to UT); no frame goes through a\n"
+    "manager, so running callers are not disturbed. The programs keep\n"
+    "running after kelc exits.\n"
     "\n"
     "Without DESCRIPTION.json the built-in machine comes up: USB_DEVICE0\n"
     "(linked) and RS232_DEVICE0 on an emulated serial line as COM1.\n"

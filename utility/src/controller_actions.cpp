@@ -49,14 +49,16 @@ void frmMain::lstSensitivity_Click() {
   Connection connection(module1.ctrlname);
   Channel channel(connection.handle());
 
+  // Flush before each write: a flush after it would throw away the reply of
+  // a controller that answers within the flush's own round trip.
   const std::string frame = std::string("SP9C0") + static_cast<char>('0' + entry) + "80";
   for (int attempt = 1; attempt <= kSensitivityAttempts; ++attempt) {
     buildcmd(frame);
-    if (acknowledged_with_at_least_three(channel.write_then_flush(250, 3))) break;
+    if (acknowledged_with_at_least_three(channel.plain(250, 3))) break;
   }
   for (int attempt = 1; attempt <= kSensitivityAttempts; ++attempt) {
     buildcmd("R");
-    if (acknowledges_exactly(channel.write_then_flush(250, 3))) break;
+    if (acknowledges_exactly(channel.plain(250, 3))) break;
   }
   kelapi::bound::SetReportMode(connection.handle(), rptmode);
 }
@@ -110,8 +112,9 @@ void frmMain::cmdAdvConfirm_Click() {
   const std::string measure_time = byte_digits(shown_number(*measTime.value));
   const std::string in_focus = byte_digits(shown_number(*inFocus.value));
   write_parameter("01", measure_time, in_focus);
-  write_parameter("03", module1.hi03, byte_digits(shown_number(*outFocus.value)));
-  write_parameter("05", module1.hi05, byte_digits(shown_number(*measDelay.value)));
+  // A high byte identification could not read stays as the controller has it.
+  if (!module1.hi03.empty()) write_parameter("03", module1.hi03, byte_digits(shown_number(*outFocus.value)));
+  if (!module1.hi05.empty()) write_parameter("05", module1.hi05, byte_digits(shown_number(*measDelay.value)));
   write_parameter("01", measure_time, in_focus);
   buildcmd("PL");
   channel.write();
@@ -121,7 +124,7 @@ void frmMain::cmdAdvConfirm_Click() {
     if (noiseLevel.value->text().size() > 1 && accLevel.value->text().size() > 1)
       write_parameter("9F", byte_digits(shown_number(*noiseLevel.value)), byte_digits(shown_number(*accLevel.value)));
     buildcmd("ii");
-    const int capability = capability_number(channel.send(300, 10));
+    const int capability = capability_number(channel.plain(300, 10));
     if (capability >= 4) {
       buildgp("98");
       channel.flush();

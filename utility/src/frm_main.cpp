@@ -106,8 +106,12 @@ void frmMain::cmdExit_Click() {
 }
 
 void frmMain::Timer1_Timer() {
-  armed = 1;
   Timer1->stop();
+  if (loaded == 0) {
+    armWhenLoaded = true;
+    return;
+  }
+  armed = 1;
 }
 
 void frmMain::tabMain_Click(int index) {

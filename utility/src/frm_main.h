@@ -139,6 +139,9 @@ class frmMain : public QWidget {
   std::array<std::string, 6> shortcutLetters;
   std::uint8_t shortcutSwitch = 0;
   std::uint8_t loaded = 0;
+  // The start-up timer fired while the load step was still running: the
+  // window arms when it ends, so the load step's own selections send nothing.
+  bool armWhenLoaded = false;
   std::uint8_t busy = 0;
   std::int16_t axisMax = 500;
   std::int16_t axisMin = 0;

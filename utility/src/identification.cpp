@@ -173,6 +173,8 @@ void Module1::showFamily(const std::string& model) {
 
 void Module1::readfw() {
   frmMain& f = form_;
+  hi03.clear();
+  hi05.clear();
   Connection connection(ctrlname);
   Channel channel(connection.handle());
   channel.flush();
@@ -207,24 +209,25 @@ void Module1::readfw() {
 // refused read leaves its controls as they were.
 void Module1::readAdvanceParameters(Channel& channel) {
   frmMain& f = form_;
-  auto read_parameter = [&channel](const char* address, bool flush_first) -> std::optional<ParameterWord> {
+  // Every read flushes first, the read of 01 too: the flush drops replies
+  // still owed for earlier frames, so none can pass for this one.
+  auto read_parameter = [&channel](const char* address) -> std::optional<ParameterWord> {
     buildgp(address);
-    Reply reply = flush_first ? channel.plain(300, 10) : channel.send(300, 10);
+    Reply reply = channel.plain(300, 10);
     if (!is_parameter_reply(reply)) return std::nullopt;
     return decode_parameter(reply);
   };
 
-  const auto p01 = read_parameter("01", false);
-  const auto p03 = read_parameter("03", true);
+  const auto p01 = read_parameter("01");
+  const auto p03 = read_parameter("03");
   if (p03) hi03 = kelc::protocol::hex2(p03->high);
-  if (const auto p9c = read_parameter("9C", true); p9c && p9c->high <= 4) {
-    if (p9c->high < f.lstSensitivity->count()) {
-      const QSignalBlocker quiet(f.lstSensitivity);
-      f.lstSensitivity->setCurrentRow(p9c->high);
-    }
-    f.lstSensitivity_Click();
+  // Showing the controller's own sensitivity sends nothing: re-sending it
+  // would rewrite its low byte and reset the controller, unasked.
+  if (const auto p9c = read_parameter("9C"); p9c && p9c->high < f.lstSensitivity->count()) {
+    const QSignalBlocker quiet(f.lstSensitivity);
+    f.lstSensitivity->setCurrentRow(p9c->high);
   }
-  const auto p05 = read_parameter("05", true);
+  const auto p05 = read_parameter("05");
   if (p05) hi05 = kelc::protocol::hex2(p05->high);
 
   if (p01) {
@@ -244,18 +247,18 @@ void Module1::readAdvanceParameters(Channel& channel) {
     return;
   }
   buildcmd("ii");
-  const int capability = capability_number(channel.send(300, 10));
+  const int capability = capability_number(channel.plain(300, 10));
   if (capability < 2) {
     disable_level(f.noiseLevel);
     disable_level(f.accLevel);
     return;
   }
-  if (const auto p9f = read_parameter("9F", true)) {
+  if (const auto p9f = read_parameter("9F")) {
     show_level(f.noiseLevel, p9f->high);
     show_level(f.accLevel, p9f->low);
   }
   if (capability >= 4) {
-    if (const auto p98 = read_parameter("98", true)) {
+    if (const auto p98 = read_parameter("98")) {
       f.chkAccFlag->setChecked((p98->low & 0x02) != 0);
       f.chkNoiseFlag->setChecked((p98->low & 0x01) != 0);
     }

@@ -177,6 +177,7 @@ void frmMain::loadStep() {
     }
 
     loaded = 1;
+    if (armWhenLoaded) armed = 1;
     Command7->hide();
     Command19->hide();
     lblLoading->hide();

@@ -36,8 +36,10 @@ class Module1 {
   std::int16_t ctrlsel = 0;
   std::string ctrlname;
   std::int16_t modelcode = kModelOther;
-  std::string hi03 = "00";
-  std::string hi05 = "00";
+  // Empty until read by this controller's identification: a byte not read
+  // from the controller is never written back to it.
+  std::string hi03;
+  std::string hi05;
   MessageCatalogue msgs;
   std::string boxtitle;  // nothing assigns it: boxes without a catalogue title show it empty
   std::string vertext;

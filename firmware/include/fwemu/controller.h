@@ -25,11 +25,16 @@
 
 namespace fwemu {
 
-// Bytes the controller sends, and when (milliseconds on the machine clock).
+// Bytes the controller sends, and when (microseconds on the machine clock):
+// the first byte goes on the line at start_us, the last has arrived at due_us.
 struct Output {
-  uint64_t due_ms = 0;
+  uint64_t start_us = 0;
+  uint64_t due_us = 0;
   std::vector<uint8_t> bytes;
 };
+
+// Time on a line of this speed for so many bytes (start, 8 data, stop bits).
+uint64_t line_time_us(std::size_t bytes, uint32_t baud);
 
 class Controller {
  public:
@@ -41,16 +46,22 @@ class Controller {
 
   const ControllerDescription& description() const { return description_; }
 
-  // Bytes from the host, in any pieces; each complete frame (0x01 ... 0x0D)
-  // is answered by queueing its reply. now_ms stamps due times. Bytes before
-  // a 0x01 are noise; a 0x01 starts a frame afresh.
+  // Bytes from the host, in any pieces, handed over at now_ms; each complete
+  // frame (0x01 ... 0x0D) is answered by queueing its reply. No reply is due
+  // before the frame has crossed the line, the firmware has taken its answer
+  // time and the reply has crossed back (description baud and answer_ms).
+  // Bytes before a 0x01 are noise; a 0x01 starts a frame afresh.
   void receive(std::span<const uint8_t> bytes, uint64_t now_ms);
 
-  // Removes and returns every byte that is due at now_ms, in order; each
-  // reply or report handed out goes to the frame log.
+  // Removes and returns every byte that has fully arrived at the host by
+  // now_ms, in order; each reply or report handed out goes to the frame log.
   std::vector<uint8_t> take_due(uint64_t now_ms);
-  // The due time of the earliest queued output, if any (for timers).
+  // The due time (ms, rounded up) of the earliest queued output, if any.
   std::optional<uint64_t> next_due() const;
+  // For a real line that paces the bytes itself: removes and returns the
+  // outputs whose first byte may go out by now_us, to the frame log as above.
+  std::vector<Output> take_started(uint64_t now_us);
+  std::optional<uint64_t> next_start_us() const;
 
   // A touch at raw controller coordinates (0..16383); reported only while
   // touch reporting is on (after MS/MP, not after MI) and not unplugged.
@@ -99,7 +110,8 @@ class Controller {
   Reply restore_factory();
   void load_working_set();
   bool set_eeprom(const EepromImage& image);
-  void send(std::vector<uint8_t> bytes, uint64_t due_ms);
+  void send(std::vector<uint8_t> bytes, uint64_t start_us);
+  void queue(Output output);
   void count_faulted_frame();
 
   ControllerDescription description_;
@@ -112,6 +124,8 @@ class Controller {
   bool in_frame_ = false;                 // a 0x01 started partial_
   std::deque<Output> outbox_;             // ordered by due time
   uint64_t programming_until_ms_ = 0;     // busy writing an EEPROM word
+  uint64_t rx_free_us_ = 0;               // the host's line carries a frame until then
+  uint64_t tx_free_us_ = 0;               // the reply line is busy until then
   Fault fault_;
   bool reporting_ = true;
   bool point_mode_ = false;

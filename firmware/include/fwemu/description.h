@@ -29,6 +29,15 @@ enum class PointerOutputKind { None, X11, Uinput };
 // server's RandR monitors.
 enum class DesktopSource { Registry, X11 };
 
+// Line timing defaults and limits (docs/machine.md). A USB controller's
+// serial engine runs faster than an RS232 line; neither answers at once.
+inline constexpr uint32_t kRs232Baud = 9600;
+inline constexpr uint32_t kUsbBaud = 115200;
+inline constexpr uint32_t kMinBaud = 300;
+inline constexpr uint32_t kMaxBaud = 921600;
+inline constexpr uint32_t kDefaultAnswerMs = 2;
+inline constexpr uint32_t kMaxAnswerMs = 1000;
+
 struct ControllerDescription {
   std::string name;  // USB_DEVICE<n> or RS232_DEVICE<n>
   Interface interface = Interface::Usb;
@@ -41,6 +50,10 @@ struct ControllerDescription {
   std::string firmware = "V32110";
   int capability = 4;
   std::string uu = "QXRB72002";
+  // Line speed in bits per second (10 bits a byte) and the time the firmware
+  // takes between the end of a frame and the start of its reply.
+  uint32_t baud = kUsbBaud;
+  uint32_t answer_ms = kDefaultAnswerMs;
   std::optional<std::array<uint16_t, 63>> eeprom;  // words 1..63; factory when absent
   PanelMount panel;  // the whole of display 1 unless described
 };

@@ -1,6 +1,7 @@
 // The exchange discipline over the raw command channel: flush, write the
 // transmit buffer, wait, read. Every write and flush keeps its result in
-// lastres. The waits are the only synchronisation: replies are never polled.
+// lastres. The waits pace the exchanges; the library's flush drops replies
+// still owed for earlier frames, so a plain exchange reads its own reply.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +29,6 @@ class Channel {
   Reply plain(std::uint16_t wait_ms, int size);
   // Write; wait; read, with no flush first.
   Reply send(std::uint16_t wait_ms, int size);
-  // Write-then-flush: the flush right after the write drops stale bytes
-  // before the reply arrives.
-  Reply write_then_flush(std::uint16_t wait_ms, int size);
   // Doubled send: write; wait 200; flush; write; wait 200; read 10. The
   // reply to the first send is thrown away.
   Reply doubled_send();

@@ -1,11 +1,16 @@
 #include "kelc/controller_probe.h"
 
 #include "kelapi/request_codes.h"
+#include "kelc/control_socket.h"
+
+#include <nlohmann/json.hpp>
 
 #include <windows.h>
 
 #include <array>
 #include <cstdio>
+#include <future>
+#include <stdexcept>
 
 namespace kelc {
 
@@ -97,6 +102,41 @@ ProbeResult ask_model(const fwemu::ControllerDescription& controller, bool older
     result.error = "unexpected reply: " + hex(reply);
   }
   return result;
+}
+
+namespace {
+
+ProbeResult probe_on_control_socket(const std::filesystem::path& socket, std::chrono::milliseconds timeout) {
+  ProbeResult result;
+  try {
+    const auto answer = nlohmann::json::parse(control_round_trip(socket, R"({"cmd":"probe"})", timeout));
+    if (!answer.value("ok", false)) {
+      result.error = answer.value("error", std::string("refused"));
+    } else if (!answer.value("answers", false)) {
+      result.error = "no reply" + (answer.contains("fault") ? " (fault " + answer.value("fault", std::string()) + ")" : std::string());
+    } else {
+      result.answered = true;
+      result.model = answer.value("model", std::string());
+    }
+  } catch (const std::exception& e) {
+    result.error = e.what();
+  }
+  return result;
+}
+
+}  // namespace
+
+std::vector<ProbeResult> ask_models(const std::filesystem::path& root,
+                                    const std::vector<fwemu::ControllerDescription>& controllers,
+                                    std::chrono::milliseconds timeout) {
+  std::vector<std::future<ProbeResult>> asked;
+  asked.reserve(controllers.size());
+  for (const auto& c : controllers)
+    asked.push_back(std::async(std::launch::async, probe_on_control_socket, control_socket_path(root, c.name), timeout));
+  std::vector<ProbeResult> results;
+  results.reserve(asked.size());
+  for (auto& answer : asked) results.push_back(answer.get());
+  return results;
 }
 
 }  // namespace kelc

@@ -4,7 +4,9 @@
 
 #include "fwemu/description.h"
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,18 @@ struct ProbeResult {
   std::vector<uint8_t> reply;  // the bytes read, as read
 };
 
-// Uses the machine root of this process (kelc::set_machine_root).
+// Uses the machine root of this process (kelc::set_machine_root). The
+// exchange shares the manager's read buffer with every other caller of that
+// controller: for tools and tests on a machine nobody else uses.
 ProbeResult ask_model(const fwemu::ControllerDescription& controller, bool older_numbering);
+
+// Asks every controller at once, each on its control socket ("probe"):
+// whoever runs it (its manager when linked, its serial emulator otherwise)
+// says what it would answer to "UT". Nothing goes on any line, so callers
+// of the managers neither disturb the check nor are disturbed by it. Waits
+// for the answers, at most `timeout` in all.
+std::vector<ProbeResult> ask_models(const std::filesystem::path& root,
+                                    const std::vector<fwemu::ControllerDescription>& controllers,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 }  // namespace kelc
