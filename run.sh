@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-          nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev pkg-config)
+          nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev pkg-config
+          xvfb xdotool)
 JOBS=${JOBS:-$(nproc)}
 TEST_TIMEOUT=${TEST_TIMEOUT:-300}
 
