@@ -124,5 +124,37 @@ TEST_F(SerialLine, ReadsAndWritesTheEepromOnTheLineAndGivesThePortBack) {
   EXPECT_EQ(closing.back(), "MS");
 }
 
+// On the line the acknowledge confirms a word; a word refused is read back,
+// named, and written again on Yes.
+TEST_F(SerialLine, WriteSelOnTheLineWritesAgainTheWordsTheControllerRefused) {
+  tick_serial_box();
+  unlock();
+  std::vector<int> written = serial_words();
+  for (int& word : written) word ^= 0x0F0F;
+  const auto bytes = bin_bytes(image_of(written));
+  write_bytes(file("new.bin"), {bytes.begin(), bytes.end()});
+  load_bin(file("new.bin"));
+  select_words({3, 4, 40});
+  clear_frames();
+  bool refused = false;
+  on_wait([&] {
+    // Waiting after SP83: the next frame, SP84, is refused.
+    if (!refused) fault("RS232_DEVICE0", "nak", 1);
+    refused = true;
+  });
+  dialogs.clear();
+  dialogs.answers = {Answer::yes};
+  click("Command12");
+  on_wait({});
+  EXPECT_EQ(dialogs.texts(),
+            std::vector<std::string>{"Error Writing!!!\nThe controller holds other values than the image in word 04.\n"
+                                     "Write these words again ?"});
+  const auto held = controller_eeprom("RS232_DEVICE0");
+  for (const int word : {3, 4, 40}) EXPECT_EQ(held[word], written[word - 1]) << "word " << word;
+  EXPECT_EQ(held[5], serial_words()[4]);
+  const auto sent = received("RS232_DEVICE0");
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& f) { return f.starts_with("SP84"); }), 2);
+}
+
 }  // namespace
 }  // namespace romsmith::test
