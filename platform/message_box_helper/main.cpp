@@ -1,7 +1,7 @@
 // kelc-message-box: the message box of a windowless program. The host starts
-// it with the caption, the MessageBoxA type and the text, and takes its exit
-// status as the button pressed (IDOK, IDYES, ...); 0 means no box could be
-// shown.
+// it, once it knows there is a desktop, with the caption, the MessageBoxA
+// type and the text, and takes its exit status as the button pressed (IDOK,
+// IDYES, ...); any other end means no box could be shown.
 #include <QApplication>
 #include <QMessageBox>
 
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <kelc/desktop_display.h>
 #include <windows.h>
 
 namespace {
@@ -46,8 +45,6 @@ QMessageBox::Icon icon_of(UINT type) {
 
 int main(int argc, char* argv[]) {
   if (argc != 4) return 0;
-  // Qt ends a program it cannot connect to a display with; ask first.
-  if (!kelc::desktop_display_available()) return 0;
   const QString caption = QString::fromLocal8Bit(argv[1]);
   const UINT type = static_cast<UINT>(std::strtoul(argv[2], nullptr, 10));
   const QString text = QString::fromLocal8Bit(argv[3]);

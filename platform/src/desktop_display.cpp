@@ -2,11 +2,15 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string_view>
 
 namespace kelc {
 namespace {
+
+constexpr int kAttempts = 3;
 
 bool set(const char* name) {
   const char* value = std::getenv(name);
@@ -43,7 +47,14 @@ bool desktop_display_available() {
     if (name.starts_with("offscreen") || name.starts_with("minimal")) return false;
   }
   if (set("WAYLAND_DISPLAY")) return true;
-  return set("DISPLAY") && x_display_answers();
+  if (!set("DISPLAY")) return false;
+  // A server may turn away a connection that follows another's close at
+  // once (Xvfb does); one that answers a moment later is there.
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (x_display_answers()) return true;
+  }
+  return false;
 }
 
 }  // namespace kelc

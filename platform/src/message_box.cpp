@@ -84,8 +84,12 @@ std::optional<int> show_on_desktop(std::string_view text, std::string_view capti
 }
 
 int show_without_presenter(std::string_view text, std::string_view caption, UINT type) {
-  if (desktop_display_available())
-    if (const auto answer = show_on_desktop(text, caption, type)) return *answer;
+  if (desktop_display_available()) {
+    // A second try: the helper's toolkit may have been turned away by a
+    // server that had just closed another connection.
+    for (int attempt = 0; attempt < 2; ++attempt)
+      if (const auto answer = show_on_desktop(text, caption, type)) return *answer;
+  }
   return print_to_stderr(text, caption, type);
 }
 

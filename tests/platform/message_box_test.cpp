@@ -58,10 +58,15 @@ TEST(MessageBoxTest, WithoutAPresenterOnADesktopTheUserAnswersARealBox) {
     auto shown = std::async(std::launch::async, [&] { return MessageBoxA(nullptr, "Restore now?", "Boxed", c.type); });
     std::string box;
     for (int i = 0; i < 600 && box.empty(); ++i) {
+      if (shown.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) break;
       box = x->xdotool("search --onlyvisible --name '^Boxed$'");
       if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_FALSE(box.empty()) << "no box on the desktop";
+    if (box.empty()) {
+      ADD_FAILURE() << "no box on the desktop; answered " << shown.get() << ", said: "
+                    << testing::internal::GetCapturedStderr();
+      continue;
+    }
     x->xdotool("windowfocus --sync " + box + " key " + c.keys);
     EXPECT_EQ(shown.get(), c.answer);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
