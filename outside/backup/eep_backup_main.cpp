@@ -25,21 +25,21 @@ int main(int argc, char* argv[]) {
     outside::report_error(kProgram, choice.error);
     return 2;
   }
-  const std::string* controller = &*choice.name;
-  session.show_status("Reading the parameters of " + *controller + "...");
-  outside::BackupTaken taken = outside::take_backup(*controller);
+  const std::string& controller = *choice.name;
+  session.show_status("Reading the parameters of " + controller + "...");
+  outside::BackupTaken taken = outside::take_backup(controller);
   if (!taken.contents) {
     outside::report_error(kProgram, taken.error + "; no backup was written");
     return 2;
   }
   const auto folder = std::filesystem::current_path();
   // The file names its controller, so a restore can tell where it belongs.
-  taken.contents->controller = *controller;
+  taken.contents->controller = controller;
   if (const auto why = outside::write_backup_file(folder, outside::kUserBackup, outside::format_backup(*taken.contents))) {
     outside::report_error(kProgram, *why);
     return 2;
   }
-  outside::report_success(kProgram, "the parameters of " + *controller + " are saved in " +
+  outside::report_success(kProgram, "the parameters of " + controller + " are saved in " +
                                         (folder / std::string(outside::kUserBackup)).string());
   return 0;
 }

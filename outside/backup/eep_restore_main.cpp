@@ -54,22 +54,22 @@ int main(int argc, char* argv[]) {
     outside::report_error(kProgram, choice.error);
     return 2;
   }
-  const std::string* controller = &*choice.name;
-  if (parsed.contents->controller && !same_controller(*parsed.contents->controller, *controller)) {
+  const std::string& controller = *choice.name;
+  if (parsed.contents->controller && !same_controller(*parsed.contents->controller, controller)) {
     outside::report_error(kProgram, file->filename().string() + " is the backup of " + *parsed.contents->controller +
-                                        " and was not restored into " + *controller);
+                                        " and was not restored into " + controller);
     return 2;
   }
-  session.show_status("Writing " + file->filename().string() + " into " + *controller + "...");
-  const outside::RestoreResult result = outside::restore_backup(*controller, *parsed.contents);
+  session.show_status("Writing " + file->filename().string() + " into " + controller + "...");
+  const outside::RestoreResult result = outside::restore_backup(controller, *parsed.contents);
   if (!result.problems.empty()) {
     std::string text_of_problems;
     for (const std::string& p : result.problems) text_of_problems += "\n  " + p;
     outside::report_error(kProgram, std::string(result.opened ? "the restore of " : "cannot restore ") +
-                                        file->filename().string() + " into " + *controller +
+                                        file->filename().string() + " into " + controller +
                                         (result.opened ? " is incomplete:" : ":") + text_of_problems);
     return 2;
   }
-  outside::report_success(kProgram, file->filename().string() + " is restored into " + *controller);
+  outside::report_success(kProgram, file->filename().string() + " is restored into " + controller);
   return 0;
 }

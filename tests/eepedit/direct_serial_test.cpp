@@ -2,6 +2,8 @@
 // to the controller itself. One real-time test over the emulator's serial
 // line; the failures on the virtual clock.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -138,9 +140,15 @@ TEST_F(SerialLine, WriteSelOnTheLineWritesAgainTheWordsTheControllerRefused) {
   clear_frames();
   bool refused = false;
   on_wait([&] {
-    // Waiting after SP83: the next frame, SP84, is refused.
-    if (!refused) fault("RS232_DEVICE0", "nak", 1);
+    if (refused) return;
     refused = true;
+    // Waiting after SP83: once the controller has it, the next frame, SP84, is refused.
+    const auto has_sp83 = [&] {
+      const auto frames = received("RS232_DEVICE0");
+      return std::any_of(frames.begin(), frames.end(), [](const std::string& f) { return f.starts_with("SP83"); });
+    };
+    for (int i = 0; i < 200 && !has_sp83(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fault("RS232_DEVICE0", "nak", 1);
   });
   dialogs.clear();
   dialogs.answers = {Answer::yes};
