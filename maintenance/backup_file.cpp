@@ -12,6 +12,7 @@ constexpr std::string_view kFirstMarker = "Modify_This_File";
 constexpr std::string_view kLastMarker = "Modify This File";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr size_t kLineCount = 52;
+constexpr std::string_view kControllerPrefix = "Controller: ";
 
 struct SettingLine {
   int TouchSettings::*field;
@@ -93,11 +94,18 @@ std::string format_backup(const BackupContents& contents) {
   line(print_number(contents.settings.sound_type));
   line(print_number(backup_checksum(contents)));
   line(kLastLine);
+  if (contents.controller) line(std::string(kControllerPrefix) + *contents.controller);
   return text;
 }
 
 ParsedBackup parse_backup(std::string_view text) {
-  const std::vector<std::string_view> lines = split_lines(text);
+  std::vector<std::string_view> lines = split_lines(text);
+  std::optional<std::string> controller;
+  if (lines.size() == kLineCount + 1 && lines.back().starts_with(kControllerPrefix) &&
+      lines.back().size() > kControllerPrefix.size()) {
+    controller = std::string(lines.back().substr(kControllerPrefix.size()));
+    lines.pop_back();
+  }
   if (lines.size() != kLineCount)
     return {std::nullopt, "the file has " + std::to_string(lines.size()) + " lines instead of 52"};
   // As the utility tests it: the marker stands after the first character.
@@ -139,6 +147,7 @@ ParsedBackup parse_backup(std::string_view text) {
   if (*sum != expected)
     return {std::nullopt, line_error(kChecksumLine, "the check sum is " + std::to_string(*sum) +
                                                         " but the values add up to " + std::to_string(expected))};
+  contents.controller = std::move(controller);
   return {contents, {}};
 }
 

@@ -43,6 +43,9 @@ struct TouchSettings {
 struct BackupContents {
   std::array<ParameterWord, kBackupWords> words{};
   TouchSettings settings;
+  // The controller the backup was taken from, on a line after the 52 (which
+  // readers of the 52-line form never reach); none in files without it.
+  std::optional<std::string> controller;
   bool operator==(const BackupContents&) const = default;
 };
 
@@ -57,7 +60,8 @@ struct ParsedBackup {
   std::string error;  // the first fault found, naming its line
 };
 
-// Reads a backup file, refusing anything damaged: a wrong line count, a
+// Reads a backup file (52 lines, or 53 with the controller line), refusing
+// anything damaged: a wrong line count, a
 // missing marker, a number out of its range, or a check sum that does not
 // add up. Lines may end in CR LF or LF alone.
 ParsedBackup parse_backup(std::string_view text);

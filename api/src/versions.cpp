@@ -85,10 +85,12 @@ size_t file_version_text(const char* path, VersionText& text) {
 }  // namespace
 }  // namespace kelapi
 
-// The text and its terminator; the length counts characters, as everywhere.
-extern "C" int WINAPI GetAPIVersion(int, char* buffer, int length) {
+// The text and its terminator, 8 bytes, into the caller's buffer. The length
+// is not looked at: callers pass anything there (0 among them) and rely on
+// the text. Only a missing buffer gets nothing.
+extern "C" int WINAPI GetAPIVersion(int, char* buffer, int) {
   using namespace kelapi;
-  if (buffer == nullptr || length < static_cast<int>(kApiVersion.size())) return 0;
+  if (buffer == nullptr) return 0;
   std::memcpy(buffer, kApiVersion.data(), kApiVersion.size());
   buffer[kApiVersion.size()] = '\0';
   return 1;

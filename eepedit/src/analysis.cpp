@@ -96,8 +96,17 @@ void Form1::ana() {
     for (int i = 9; i <= 11; ++i) Label9[i]->hide();
     return;
   }
-  chk();
   for (int i = 9; i <= 11; ++i) Label9[i]->show();
+  QPalette colours = Label9[10]->palette();
+  colours.setColor(QPalette::Window, Label9[9]->palette().color(QPalette::Window));
+  Label9[10]->setPalette(colours);
+  if (!chk()) {
+    // No line to the controller: its values are unknown, not given up.
+    Label9[9]->setText(QString::fromStdString("COM" + std::to_string(comm1_.comm_port()) + " Open Error !!"));
+    Label9[10]->clear();
+    Label9[11]->clear();
+    return;
+  }
   const auto [ym, cs, s1, s2, s3, s4] = live_;
   Label9[9]->setText(QStringLiteral("YM: %1").arg(static_cast<std::uint16_t>(ym), 0, 16).toUpper());
   Label9[10]->setText(QStringLiteral("CS: %1").arg(cs));
@@ -105,9 +114,7 @@ void Form1::ana() {
   const std::int64_t serial = std::int64_t{s1} * 16777216 + std::int64_t{s2} * 65536 + s3 * 256 + s4;
   Label9[11]->setText(QStringLiteral("SerNo: %1").arg(serial));
   const int check_value = 3 * ym + 4 * s1 + 2 * s2 + 4 * s3 + 2 * s4;
-  QPalette colours = Label9[10]->palette();
-  colours.setColor(QPalette::Window,
-                   check_value % 256 != cs ? kLightRed : Label9[9]->palette().color(QPalette::Window));
+  if (check_value % 256 != cs) colours.setColor(QPalette::Window, kLightRed);
   Label9[10]->setPalette(colours);
 }
 
@@ -117,9 +124,10 @@ void Form1::anaclr() {
   for (QLabel* label : Label9) label->clear();
 }
 
-void Form1::chk() {
+bool Form1::chk() {
   Busy busy(*this);
   const bool direct_serial = m1_.rsmode == 1;
+  if (direct_serial && !comm1_.open()) return false;
   WordReader reader(direct_serial ? WordReader::AttemptCount::whole_read : WordReader::AttemptCount::per_word);
   if (!direct_serial) m1_.open_controller();
   for (int k = 0; k < 3; ++k) {
@@ -133,6 +141,7 @@ void Form1::chk() {
     if (result.end_read) break;
   }
   if (!direct_serial) m1_.close_controller();
+  return true;
 }
 
 }  // namespace romsmith

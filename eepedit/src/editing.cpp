@@ -85,13 +85,13 @@ void Form1::Command8_Click() {
   }
   const int word = Label6->text().toInt();
   if (word < kFirstWord || word > kLastWord) return;
+  Frame1->hide();
   if (word == kHidSettingWord && (*low & 1) != 0) {
     // The value is refused: stored, it would be written to the controller
     // although the user was told it is wrong.
     msg("NVT mode LowByte Bit0 Error");
     return;
   }
-  Frame1->hide();
   image_[word] = {*high, *low};
   showlist();
   scroll_to_word(word);

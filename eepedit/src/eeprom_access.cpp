@@ -13,7 +13,7 @@
 
 #include "form1.h"
 #include "list_lines.h"
-#include "write_check.h"
+#include "word_lines.h"
 
 namespace romsmith {
 namespace {
@@ -31,11 +31,6 @@ constexpr std::uint16_t kWordWriteWait = 350;
 constexpr std::uint16_t kBeforeWriteWait = 10;
 
 QString two_digits(int word) { return QString::asprintf("%02d", word); }
-
-// The "SP" frame that stores image word i.
-void build_word_write(int word, EepromWord value) {
-  Module1::buildsp(Module1::word_address(word), protocol::hex2(value.high), protocol::hex2(value.low));
-}
 
 }  // namespace
 
@@ -214,38 +209,14 @@ void Form1::write_all_driver() {
   m1_.channel().send(300, 10);
   Label5->show();
 
-  WriteCheck check;
-  for (int i = kFirstWord; i <= kLastWord; ++i) {
-    Label5->setText(two_digits(i));
-    const EepromWord value = image_[i];
-    protocol::Channel channel = m1_.channel();
-    build_word_write(i, value);
-    channel.flush();
-    Module1::waitms(kBeforeWriteWait);
-    channel.write();
-    Module1::waitms(kWordWriteWait);
-    Module1::buildgp(Module1::word_address(i));
-    channel.flush();
-    Module1::waitms(kBeforeWriteWait);
-    channel.write();
-    Module1::waitms(kWordWriteWait);
-    // The word read back tells whether it arrived.
-    if (word_from_reply(channel.read(10)) == value)
-      check.confirmed(i);
-    else
-      check.unconfirmed(i);
-    if (check.controller_gone() && i < kLastWord) {
-      check.stop();
-      break;
-    }
-  }
+  DriverLine line(m1_.hctrl);
+  write_words(line, {kBeforeWriteWait, kWordWriteWait, true}, every_word());
 
   Label5->hide();
   cmdon();
   m1_.close_controller();
   Label1->hide();
   Combo1->setVisible(Check1->isChecked());
-  report_write(check);
 }
 
 void Form1::Command12_Click() {
@@ -268,31 +239,14 @@ void Form1::wteep() {
   Module1::buildcmd("UT");
   m1_.channel().send(100, 10);
 
-  WriteCheck check;
-  for (int i = kFirstWord; i <= kLastWord; ++i) {
-    const QListWidgetItem* line = List1->item(i - 1);
-    if (line == nullptr || !line->isSelected()) continue;
-    const EepromWord value = image_[i];
-    protocol::Channel channel = m1_.channel();
-    build_word_write(i, value);
-    channel.plain(kWordWriteWait, 10);
-    Module1::buildgp(Module1::word_address(i));
-    if (word_from_reply(channel.plain(kWordWriteWait, 10)) == value)
-      check.confirmed(i);
-    else
-      check.unconfirmed(i);
-    if (check.controller_gone()) {
-      check.stop();
-      break;
-    }
-  }
+  DriverLine line(m1_.hctrl);
+  write_words(line, {0, kWordWriteWait, true}, selected_words());
 
   cmdon();
   m1_.close_controller();
   written_ = 1;
   Label1->hide();
   Combo1->setVisible(Check1->isChecked());
-  report_write(check);
 }
 
 void Form1::rswrt(bool all) {
@@ -300,33 +254,49 @@ void Form1::rswrt(bool all) {
   Combo1->hide();
   cmdoff();
 
-  WriteCheck check;
-  bool port_ready = comm1_.port_open();
-  for (int i = kFirstWord; i <= kLastWord; ++i) {
-    const QListWidgetItem* line = List1->item(i - 1);
-    if (!all && (line == nullptr || !line->isSelected())) continue;
-    // Only a write that sends something takes the port from the driver.
-    if (!port_ready && !(port_ready = take_serial_port())) break;
-    build_word_write(i, image_[i]);
-    if (protocol::acknowledges_exactly(serial_exchange(comm1_, kSerialWait)))
-      check.confirmed(i);
-    else
-      check.unconfirmed(i);
-    if (check.controller_gone()) {
-      check.stop();
-      break;
-    }
+  const std::vector<int> words = all ? every_word() : selected_words();
+  // Only a write that sends something takes the port from the driver; a
+  // port it cannot take is reported there.
+  if (!words.empty() && (comm1_.port_open() || take_serial_port())) {
+    SerialLine line(comm1_);
+    write_words(line, {0, kSerialWait, false}, words);
   }
 
   cmdon();
   m1_.close_controller();
   Label1->hide();
   Combo1->setVisible(Check1->isChecked());
-  report_write(check);
 }
 
-void Form1::report_write(const WriteCheck& check) {
-  if (!check.all_confirmed()) msg(check.report());
+std::vector<int> Form1::every_word() {
+  std::vector<int> words;
+  for (int i = kFirstWord; i <= kLastWord; ++i) words.push_back(i);
+  return words;
+}
+
+std::vector<int> Form1::selected_words() const {
+  std::vector<int> words;
+  for (int i = kFirstWord; i <= kLastWord; ++i) {
+    const QListWidgetItem* line = List1->item(i - 1);
+    if (line != nullptr && line->isSelected()) words.push_back(i);
+  }
+  return words;
+}
+
+// Writes the words, then, while some are not held as the image has them and
+// the controller is still there, offers to write those again.
+void Form1::write_words(WordLine& line, WritePacing pacing, std::vector<int> words) {
+  EepromWriter writer(line, pacing, [this](int word) { Label5->setText(two_digits(word)); });
+  while (!words.empty()) {
+    const WriteOutcome outcome = writer.write(image_, words);
+    if (outcome.all_good()) return;
+    if (outcome.gone_at) {
+      msg(write_report(outcome));
+      return;
+    }
+    if (msg(write_report(outcome), Buttons::yes_no) != Answer::yes) return;
+    words = outcome.to_write_again();
+  }
 }
 
 // ---- activation and closing -----------------------------------------------------------

@@ -31,7 +31,8 @@ class QTableWidget;
 namespace romsmith {
 
 class PictureBox;
-class WriteCheck;
+class WordLine;
+struct WritePacing;
 
 inline constexpr int kMaxControllers = 10;
 
@@ -109,7 +110,9 @@ class Form1 final : public QWidget {
   void rswrt(bool all);
   bool take_serial_port();
   void give_back_serial_port();
-  void report_write(const WriteCheck& check);
+  static std::vector<int> every_word();
+  std::vector<int> selected_words() const;
+  void write_words(WordLine& line, WritePacing pacing, std::vector<int> words);
   void disablerpt();
   void Command4_Click();
   void send_closing_frames();
@@ -150,7 +153,8 @@ class Form1 final : public QWidget {
   // ---- analysis panel ----
   void ana();
   void anaclr();
-  void chk();
+  // false: the direct serial line cannot be opened.
+  bool chk();
 
   Dialogs& dialogs_;
   Module1 m1_;

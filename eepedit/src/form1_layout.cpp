@@ -117,6 +117,9 @@ void Form1::build_controls() {
   t.place(*Command8, 2280, 675, 1440, 375);
   Command9 = make<QPushButton>(Frame1, "Command9", QStringLiteral("Cancel"));
   t.place(*Command9, 2280, 1095, 1440, 375);
+  // The boxes lie over the list: they paint their own background, so the
+  // list lines do not show through.
+  Frame1->setAutoFillBackground(true);
   Frame1->hide();
 
   Frame2 = make<QGroupBox>(this, "Frame2", QStringLiteral("PassWord"));
@@ -124,6 +127,7 @@ void Form1::build_controls() {
   Text3 = make<QLineEdit>(Frame2, "Text3");
   Text3->setEchoMode(QLineEdit::Password);
   t.place(*Text3, 120, 330, 2160, 345);
+  Frame2->setAutoFillBackground(true);
   Frame2->hide();
 
   P1 = new PictureBox(this, kPictureWidth, kPictureHeight);
@@ -139,12 +143,17 @@ void Form1::build_controls() {
   }
   Command13 = make<QPushButton>(Frame3, "Command13", QStringLiteral("Cancel"));
   t.place(*Command13, 1380, 3300, 1200, 345);
+  set_form_height(form_height_);
 }
 
 void Form1::set_form_height(int twips) {
   form_height_ = twips;
   const Twips t = Twips::of(*this);
   setFixedSize(t.px(kFormWidth), t.px(twips));
+  // The collapsed heights count the caption bar, which this window's height
+  // does not: the panel is hidden, not just cut off, so no sliver shows.
+  P1->setVisible(panel_open());
+  Frame3->setVisible(panel_open());
 }
 
 }  // namespace romsmith

@@ -12,13 +12,16 @@ QString from_single_byte(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// "(*.bin) |*.bin" -> "(*.bin) (*.bin)": the description before the bar and
-// the pattern after it, as Qt spells a name filter.
+// "(*.bin) |*.bin" -> "(*.bin)": a description that already shows the
+// patterns in brackets is the whole label; any other gets them appended.
 QString name_filter(std::string_view filter) {
   const QString text = from_single_byte(filter);
   const qsizetype bar = text.indexOf(u'|');
   if (bar < 0) return text;
-  return text.left(bar).trimmed() + QStringLiteral(" (") + text.mid(bar + 1).trimmed() + u')';
+  const QString description = text.left(bar).trimmed();
+  const QString patterns = QStringLiteral("(") + text.mid(bar + 1).trimmed() + u')';
+  if (description == patterns) return description;
+  return description.isEmpty() ? patterns : description + u' ' + patterns;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // eep_backup.exe [CONTROLLER]: saves the controller's parameter backup as
-// "usrdef.eep" in the working directory. Exit 0 saved, 2 error.
+// "usrdef.eep" in the working directory. Without a name only a machine with
+// one controller is backed up. Exit 0 saved, 2 error.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,23 +20,26 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const std::optional<std::string> named = argc == 2 ? std::optional<std::string>(argv[1]) : std::nullopt;
-  const auto controller = outside::choose_controller(named);
-  if (!controller) {
-    outside::report_error(kProgram, named ? "controller " + *named + " is not attached" : "no controller is attached");
+  const outside::ControllerChoice choice = outside::choose_controller(named, "eep_backup.exe");
+  if (!choice.name) {
+    outside::report_error(kProgram, choice.error);
     return 2;
   }
-  session.show_status("Reading the parameters of " + *controller + "...");
-  const outside::BackupTaken taken = outside::take_backup(*controller);
+  const std::string& controller = *choice.name;
+  session.show_status("Reading the parameters of " + controller + "...");
+  outside::BackupTaken taken = outside::take_backup(controller);
   if (!taken.contents) {
     outside::report_error(kProgram, taken.error + "; no backup was written");
     return 2;
   }
   const auto folder = std::filesystem::current_path();
+  // The file names its controller, so a restore can tell where it belongs.
+  taken.contents->controller = controller;
   if (const auto why = outside::write_backup_file(folder, outside::kUserBackup, outside::format_backup(*taken.contents))) {
     outside::report_error(kProgram, *why);
     return 2;
   }
-  outside::report_success(kProgram, "the parameters of " + *controller + " are saved in " +
+  outside::report_success(kProgram, "the parameters of " + controller + " are saved in " +
                                         (folder / std::string(outside::kUserBackup)).string());
   return 0;
 }

@@ -1,7 +1,9 @@
 // eep_restore.exe [CONTROLLER]: writes the parameter backup "usrdef.eep"
 // (or "eepdef.eep" when there is no user copy) back into the controller.
-// A damaged file is refused before anything is touched. Exit 0 restored,
-// 2 error.
+// A damaged file, or the backup of another controller, is refused before
+// anything is touched. Exit 0 restored, 2 error.
+#include <QString>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +14,14 @@
 #include "controller_parameters.h"
 #include "maintenance_session.h"
 #include "user_messages.h"
+
+namespace {
+
+bool same_controller(const std::string& a, const std::string& b) {
+  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   constexpr const char* kProgram = "eep_restore";
@@ -39,21 +49,27 @@ int main(int argc, char* argv[]) {
   }
 
   const std::optional<std::string> named = argc == 2 ? std::optional<std::string>(argv[1]) : std::nullopt;
-  const auto controller = outside::choose_controller(named);
-  if (!controller) {
-    outside::report_error(kProgram, named ? "controller " + *named + " is not attached" : "no controller is attached");
+  const outside::ControllerChoice choice = outside::choose_controller(named, "eep_restore.exe");
+  if (!choice.name) {
+    outside::report_error(kProgram, choice.error);
     return 2;
   }
-  session.show_status("Writing " + file->filename().string() + " into " + *controller + "...");
-  const outside::RestoreResult result = outside::restore_backup(*controller, *parsed.contents);
+  const std::string& controller = *choice.name;
+  if (parsed.contents->controller && !same_controller(*parsed.contents->controller, controller)) {
+    outside::report_error(kProgram, file->filename().string() + " is the backup of " + *parsed.contents->controller +
+                                        " and was not restored into " + controller);
+    return 2;
+  }
+  session.show_status("Writing " + file->filename().string() + " into " + controller + "...");
+  const outside::RestoreResult result = outside::restore_backup(controller, *parsed.contents);
   if (!result.problems.empty()) {
     std::string text_of_problems;
     for (const std::string& p : result.problems) text_of_problems += "\n  " + p;
     outside::report_error(kProgram, std::string(result.opened ? "the restore of " : "cannot restore ") +
-                                        file->filename().string() + " into " + *controller +
+                                        file->filename().string() + " into " + controller +
                                         (result.opened ? " is incomplete:" : ":") + text_of_problems);
     return 2;
   }
-  outside::report_success(kProgram, file->filename().string() + " is restored into " + *controller);
+  outside::report_success(kProgram, file->filename().string() + " is restored into " + controller);
   return 0;
 }

@@ -19,13 +19,18 @@ std::string run_title(const CalibrationRequest& request) {
 }
 
 int run_calibration_program(int argc, char* argv[], std::string_view program, ArgumentReader read_arguments) {
-  QApplication app(argc, argv);
+  // The arguments first: a usage error needs no screen.
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto request = read_arguments(args);
   if (const auto* usage = std::get_if<std::string>(&request)) {
     report_error(program, *usage);
     return 2;
   }
+  if (const auto reason = no_window_reason()) {
+    report_error(program, *reason);
+    return 1;
+  }
+  QApplication app(argc, argv);
   const auto& wanted = std::get<CalibrationRequest>(request);
   auto opened = CalibrationRun::open(wanted.controller, wanted.kind);
   if (const auto* why = std::get_if<std::string>(&opened)) {

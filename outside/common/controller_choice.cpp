@@ -24,15 +24,19 @@ std::vector<std::string> listed_controllers() {
   return names;
 }
 
-std::optional<std::string> choose_controller(const std::optional<std::string>& named) {
+ControllerChoice choose_controller(const std::optional<std::string>& named, const std::string& program) {
   const std::vector<std::string> names = listed_controllers();
+  std::string attached;
+  for (const std::string& name : names) attached += (attached.empty() ? "" : ", ") + name;
+  if (names.empty()) return {std::nullopt, "no controller is attached"};
   if (!named) {
-    if (names.empty()) return std::nullopt;
-    return names.front();
+    if (names.size() == 1) return {names.front(), {}};
+    return {std::nullopt, "more than one controller is attached (" + attached + "); name the one to use: " + program +
+                              " CONTROLLER"};
   }
   for (const std::string& name : names)
-    if (QString::fromStdString(name).compare(QString::fromStdString(*named), Qt::CaseInsensitive) == 0) return name;
-  return std::nullopt;
+    if (QString::fromStdString(name).compare(QString::fromStdString(*named), Qt::CaseInsensitive) == 0) return {name, {}};
+  return {std::nullopt, "controller " + *named + " is not attached (attached: " + attached + ")"};
 }
 
 }  // namespace outside

@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <kelc/desktop_display.h>
 
 namespace outside {
 namespace {
@@ -26,7 +29,18 @@ bool headless() {
     return drawing_nowhere(QGuiApplication::platformName().toStdString());
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform != nullptr && drawing_nowhere(platform)) return true;
-  return std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
+  return !kelc::desktop_display_available();
+}
+
+std::optional<std::string> no_window_reason() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string_view chosen = platform != nullptr ? platform : "";
+  // A platform chosen by name other than the desktop ones needs no display.
+  if (!chosen.empty() && !chosen.starts_with("xcb") && !chosen.starts_with("wayland")) return std::nullopt;
+  if (kelc::desktop_display_available()) return std::nullopt;
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return "there is no display to show the window on (DISPLAY is not set)";
+  return "there is no display to show the window on (the display " + std::string(display) + " does not answer)";
 }
 
 void report_error(std::string_view program, std::string_view text) {

@@ -15,13 +15,18 @@
 #include "window_start.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  // The arguments first: a usage error needs no screen.
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto number = outside::display_number_argument(args);
   if (const auto* usage = std::get_if<std::string>(&number)) {
     outside::report_error("freedraw", *usage);
     return 2;
   }
+  if (const auto reason = outside::no_window_reason()) {
+    outside::report_error("freedraw", *reason);
+    return 1;
+  }
+  QApplication app(argc, argv);
   outside::FreedrawWindow window;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (const auto display = outside::display_of_number(std::get<int>(number))) {

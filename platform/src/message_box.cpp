@@ -1,14 +1,29 @@
 // MessageBoxA hands the box to the process's presenter. Without one
-// installed there is no window system to show it on: the text goes to
-// standard error and the default button answers.
+// installed (a windowless program) the box is shown by the message box
+// helper beside this library when there is a desktop to show it on;
+// otherwise the text goes to standard error and the default button answers.
 #include <kelc/message_box.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <string>
+
+#include <kelc/desktop_display.h>
 
 #include "c_boundary.h"
+
+extern char** environ;
 
 namespace kelc {
 
@@ -24,6 +39,58 @@ int print_to_stderr(std::string_view text, std::string_view caption, UINT type) 
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                static_cast<int>(text.size()), text.data());
   return default_message_box_answer(type);
+}
+
+std::span<const int> buttons_of(UINT type);
+
+// The helper program installed beside this library.
+std::optional<std::filesystem::path> helper_program() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&helper_program), &info) == 0 || info.dli_fname == nullptr) return std::nullopt;
+  const auto helper = std::filesystem::path(info.dli_fname).parent_path() / "kelc-message-box";
+  if (::access(helper.c_str(), X_OK) != 0) return std::nullopt;
+  return helper;
+}
+
+// Shows the box through the helper and waits for the button; nullopt when it
+// could not be shown.
+std::optional<int> show_on_desktop(std::string_view text, std::string_view caption, UINT type) {
+  const auto helper = helper_program();
+  if (!helper) return std::nullopt;
+  const std::string caption_arg(caption);
+  const std::string type_arg = std::to_string(type);
+  const std::string text_arg(text);
+  char* argv[] = {const_cast<char*>(helper->c_str()), const_cast<char*>(caption_arg.c_str()),
+                  const_cast<char*>(type_arg.c_str()), const_cast<char*>(text_arg.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The toolkit's own complaints are not the program's output.
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, helper->c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  if (!WIFEXITED(status)) return std::nullopt;
+  const int answer = WEXITSTATUS(status);
+  const auto buttons = buttons_of(type);
+  for (const int button : buttons)
+    if (button == answer) return answer;
+  return std::nullopt;
+}
+
+int show_without_presenter(std::string_view text, std::string_view caption, UINT type) {
+  if (desktop_display_available()) {
+    // A second try: the helper's toolkit may have been turned away by a
+    // server that had just closed another connection.
+    for (int attempt = 0; attempt < 2; ++attempt)
+      if (const auto answer = show_on_desktop(text, caption, type)) return *answer;
+  }
+  return print_to_stderr(text, caption, type);
 }
 
 std::span<const int> buttons_of(UINT type) {
@@ -74,8 +141,7 @@ KELC_HOST_API int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT
     // further boxes.
     const std::string_view text = lpText != nullptr ? lpText : "";
     const std::string_view caption = lpCaption != nullptr ? lpCaption : "Error";
-    return presenter ? presenter(text, caption, uType)
-                     : kelc::print_to_stderr(text, caption, uType);
+    return presenter ? presenter(text, caption, uType) : kelc::show_without_presenter(text, caption, uType);
   });
 }
 

@@ -117,13 +117,14 @@ TEST_F(SoundTypeQuery, AShortAnswerPassesTheQueryOnToTheUsbManager) {
   EXPECT_EQ(Get_Manual_RightClick_Status(), 0);
 }
 
-TEST(ApiVersion, TextAndTerminatorWhenTheyFit) {
-  std::array<char, 60> buffer{};
-  buffer.fill('#');
-  EXPECT_EQ(GetAPIVersion(-1, buffer.data(), 60), 1);
-  EXPECT_EQ(std::string(buffer.data(), 9), std::string("3.2.2.3\0#", 9));
-  EXPECT_EQ(GetAPIVersion(200, buffer.data(), 7), 1);
-  EXPECT_EQ(GetAPIVersion(200, buffer.data(), 6), 0);
+TEST(ApiVersion, TextAndTerminatorWhateverTheLength) {
+  // The length is ignored: a caller passing 0 or a short count still gets the text.
+  for (const int length : {60, 8, 7, 6, 0, -1}) {
+    std::array<char, 60> buffer{};
+    buffer.fill('#');
+    EXPECT_EQ(GetAPIVersion(200, buffer.data(), length), 1) << length;
+    EXPECT_EQ(std::string(buffer.data(), 9), std::string("3.2.2.3\0#", 9)) << length;
+  }
   EXPECT_EQ(GetAPIVersion(200, nullptr, 60), 0);
 }
 

@@ -174,6 +174,17 @@ TEST_F(LiveIdentification, AWordGivenUpShowsAsMinusTenAndFailsTheCheck) {
   EXPECT_EQ((form->live_words()), (std::array<std::int16_t, 6>{-10, -10, 1, 2, 3, 4}));
 }
 
+TEST_F(LiveIdentification, NoSerialLineSaysSoInsteadOfGivenUpWords) {
+  // The linked RS232 controller has no serial line behind COM1.
+  unlock();
+  QTest::mouseClick(control<QWidget>("Check1"), Qt::LeftButton);
+  key(Qt::Key_A);
+  EXPECT_EQ(element(9), "COM1 Open Error !!");
+  EXPECT_TRUE(element(10).isEmpty());
+  EXPECT_TRUE(element(11).isEmpty());
+  EXPECT_EQ(background(10), background(9));
+}
+
 class LargeSerialNumber : public LiveIdentification {
  protected:
   std::string description() const override {

@@ -2,6 +2,8 @@
 // to the controller itself. One real-time test over the emulator's serial
 // line; the failures on the virtual clock.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -140,6 +142,44 @@ TEST_F(SerialLine, LateRepliesNeverGiveAWordAnotherWordsValue) {
     ++read_right;
   }
   EXPECT_GE(read_right, 59) << "only the first words meet the late replies";
+}
+
+// On the line the acknowledge confirms a word; a word refused is read back,
+// named, and written again on Yes.
+TEST_F(SerialLine, WriteSelOnTheLineWritesAgainTheWordsTheControllerRefused) {
+  tick_serial_box();
+  unlock();
+  std::vector<int> written = serial_words();
+  for (int& word : written) word ^= 0x0F0F;
+  const auto bytes = bin_bytes(image_of(written));
+  write_bytes(file("new.bin"), {bytes.begin(), bytes.end()});
+  load_bin(file("new.bin"));
+  select_words({3, 4, 40});
+  clear_frames();
+  bool refused = false;
+  on_wait([&] {
+    if (refused) return;
+    refused = true;
+    // Waiting after SP83: once the controller has it, the next frame, SP84, is refused.
+    const auto has_sp83 = [&] {
+      const auto frames = received("RS232_DEVICE0");
+      return std::any_of(frames.begin(), frames.end(), [](const std::string& f) { return f.starts_with("SP83"); });
+    };
+    for (int i = 0; i < 200 && !has_sp83(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fault("RS232_DEVICE0", "nak", 1);
+  });
+  dialogs.clear();
+  dialogs.answers = {Answer::yes};
+  click("Command12");
+  on_wait({});
+  EXPECT_EQ(dialogs.texts(),
+            std::vector<std::string>{"Error Writing!!!\nThe controller holds other values than the image in word 04.\n"
+                                     "Write these words again ?"});
+  const auto held = controller_eeprom("RS232_DEVICE0");
+  for (const int word : {3, 4, 40}) EXPECT_EQ(held[word], written[word - 1]) << "word " << word;
+  EXPECT_EQ(held[5], serial_words()[4]);
+  const auto sent = received("RS232_DEVICE0");
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& f) { return f.starts_with("SP84"); }), 2);
 }
 
 }  // namespace

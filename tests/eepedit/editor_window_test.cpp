@@ -166,13 +166,53 @@ TEST_F(EditorWindow, Word62WithBit0SetIsRefused) {
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"NVT mode LowByte Bit0 Error"});
   EXPECT_EQ(form->image()[62], image_of(sample_words())[62]);
   EXPECT_EQ(lines(), before);
+  EXPECT_FALSE(control<QGroupBox>("Frame1")->isVisible());
 
   // Bit 0 clear is NVT mode and is taken.
   dialogs.clear();
-  type_into("Text2", "02");
-  click("Command8");
+  edit(62, "00", "02");
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(lines()[61], "62  00  02  HID Setting");
+}
+
+// The edit and password boxes lie over the list: what the list holds must not
+// show through them.
+TEST_F(EditorWindow, TheBoxesOverTheListAreOpaque) {
+  unlock();
+  const auto box_pixels = [&](const char* box) {
+    QWidget* frame = control<QWidget>(box);
+    frame->show();
+    frame->raise();
+    QCoreApplication::processEvents();
+    const QImage image = form->grab(frame->geometry()).toImage();
+    frame->hide();
+    return image;
+  };
+  const QImage edit_over_empty = box_pixels("Frame1");
+  const QImage password_over_empty = box_pixels("Frame2");
+  read_eep();
+  ASSERT_EQ(lines().size(), 63u);
+  EXPECT_EQ(box_pixels("Frame1"), edit_over_empty);
+  EXPECT_EQ(box_pixels("Frame2"), password_over_empty);
+}
+
+// Collapsed, nothing of the analysis panel lies inside the window.
+TEST_F(EditorWindow, TheCollapsedWindowShowsNoSliverOfThePanel) {
+  const auto nothing_below = [&] {
+    for (const QWidget* child : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (child->isVisible()) {
+        EXPECT_LE(child->geometry().bottom(), form->height()) << child->objectName().toStdString();
+      }
+  };
+  nothing_below();
+  key(Qt::Key_A);
+  EXPECT_TRUE(control<QWidget>("P1")->isVisible());
+  click("Command13");
+  nothing_below();
+  key(Qt::Key_A);
+  QTest::mouseClick(control<QWidget>("P1"), Qt::LeftButton);
+  EXPECT_EQ(form->form_height(), kCollapsedByPicture);
+  nothing_below();
 }
 
 TEST_F(EditorWindow, MemoryNeedsAFullListAndAnImageSource) {

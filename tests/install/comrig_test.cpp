@@ -2,12 +2,17 @@
 // device behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
 #include "error_report.h"
 #include "install_fixture.h"
+#include "scoped_variable.h"
+#include "x_server.h"
 #include "setupapi_error_names.h"
 
 namespace kelc::test {
@@ -40,6 +45,29 @@ TEST_F(ComrigElsewhere, WithoutItsInfReportsTheOpeningStep) {
   const ProgramResult result = run();
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "Comrig: Error 2 in SetupOpenInfFile: The system cannot find the file specified.\r\n\n\n");
+}
+
+// On a desktop the error is a message box the user answers, not a line on
+// standard error nobody reads.
+TEST_F(ComrigElsewhere, OnADesktopTheErrorIsAMessageBoxTheUserCloses) {
+  const auto x = XServer::start();
+  if (!x) GTEST_SKIP() << "needs Xvfb and xdotool";
+  const ScopedVariable display("DISPLAY", x->display().c_str());
+  const ScopedVariable platform("QT_QPA_PLATFORM", nullptr);
+  auto running = std::async(std::launch::async, [&] { return run(); });
+
+  std::string box;
+  for (int i = 0; i < 600 && box.empty(); ++i) {
+    box = x->xdotool("search --onlyvisible --name '^Comrig$'");
+    if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(box.empty()) << "no box titled Comrig";
+  EXPECT_EQ(running.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+      << "Comrig waits for the box to be answered";
+  x->xdotool("windowfocus --sync " + box + " key Return");
+  const ProgramResult result = running.get();
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "");
 }
 
 TEST_F(ComrigElsewhere, AnInfWithoutManufacturersIsReportedByName) {

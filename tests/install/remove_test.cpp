@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <kelapi/kelapi.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +135,25 @@ TEST(UsbRoundTrip, TheInstalledUsbDriverGoesWithItsDevice) {
   EXPECT_TRUE(inf_folder_files().empty());
   EXPECT_FALSE(windows_file_exists("C:\\WINDOWS\\system32\\drivers\\NVTUSB.sys"));
   EXPECT_FALSE(service_running("NvtUsb"));
+}
+
+// On a machine with the suite installed the USB driver stands as a PC's
+// installer leaves it, so removing the device takes its driver files too.
+TEST(UsbRoundTrip, TheInstalledSuitesUsbDriverGoesWithItsDevice) {
+  auto description = nlohmann::json::parse(install_description(true));
+  description["suite_installed"] = true;
+  TestMachine machine(description.dump());
+  ASSERT_TRUE(windows_file_exists("C:\\WINDOWS\\system32\\drivers\\NVTUSB.sys"));
+  EXPECT_EQ(inf_folder_files(), (std::vector<std::string>{"oem0.inf", "oem0.pnf"}));
+
+  const ProgramResult removed = run_built("remove", {"USB\\Vid_1391&Pid_1000"});
+  EXPECT_EQ(removed.exit_code, 0) << removed.err;
+  expect_traces(machine.debug_log(), {"We get the service -- NvtUsb for Device !!!\r\n",
+                                      "Binary Path: \\SystemRoot\\system32\\DRIVERS\\NVTUSB.sys \r\n",
+                                      "Oem InfFIle Name: oem0. \r\n", "Remove  Device & Driver OK !!!\r\n"});
+  EXPECT_EQ(listed_controllers(), std::vector<std::string>{"RS232_DEVICE0"});
+  EXPECT_TRUE(inf_folder_files().empty());
+  EXPECT_FALSE(windows_file_exists("C:\\WINDOWS\\system32\\drivers\\NVTUSB.sys"));
 }
 
 void set_string(const char* path, const char* name, const char* text, DWORD type = REG_SZ) {

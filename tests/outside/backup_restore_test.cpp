@@ -171,18 +171,62 @@ class BackupFiles : public ::testing::Test {
   fs::path work = machine.root() / "work";
 };
 
-TEST_F(BackupFiles, WithoutANameTheFirstControllerIsBackedUpAndTheFactoryCopyRestored) {
+TEST_F(BackupFiles, WithoutANameOnAMachineOfTwoControllersNothingIsDone) {
   std::string said;
-  ASSERT_EQ(run_to_end("eep_backup.exe", work, &said), 0) << said;
-  EXPECT_NE(said.find("USB_DEVICE0"), std::string::npos) << said;
-  const std::vector<int> saved = eeprom_words(machine);
-  fs::rename(work / "usrdef.eep", work / "EEPDEF.EEP");
+  for (const char* program : {"eep_backup.exe", "eep_restore.exe"}) {
+    SCOPED_TRACE(program);
+    if (std::string(program) == "eep_restore.exe") {
+      ASSERT_EQ(run_to_end("eep_backup.exe USB_DEVICE0", work, &said), 0) << said;
+    }
+    const std::vector<int> usb = eeprom_words(machine, "USB_DEVICE0");
+    const std::vector<int> rs232 = eeprom_words(machine, "RS232_DEVICE0");
+    machine.clear_frames("USB_DEVICE0");
+    machine.clear_frames("RS232_DEVICE0");
+    EXPECT_EQ(run_to_end(program, work, &said), 2);
+    EXPECT_NE(said.find("more than one controller is attached (USB_DEVICE0, RS232_DEVICE0); name the one to use: " +
+                        std::string(program) + " CONTROLLER"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(frames_received(machine, "USB_DEVICE0", "GP") + frames_received(machine, "RS232_DEVICE0", "GP"), 0);
+    EXPECT_EQ(eeprom_words(machine, "USB_DEVICE0"), usb);
+    EXPECT_EQ(eeprom_words(machine, "RS232_DEVICE0"), rs232);
+  }
+}
+
+TEST_F(BackupFiles, TheBackupOfOneControllerIsNotRestoredIntoAnother) {
+  std::string said;
+  ASSERT_EQ(run_to_end("eep_backup.exe RS232_DEVICE0", work, &said), 0) << said;
+  const std::string text = read_text(work / "usrdef.eep");
+  EXPECT_TRUE(text.ends_with("!!!\r\nController: RS232_DEVICE0\r\n")) << text;
+
+  Controller usb("USB_DEVICE0");
+  usb.write_word(0x90, 0x0777);
+  const std::vector<int> before = eeprom_words(machine, "USB_DEVICE0");
+  machine.clear_frames("USB_DEVICE0");
+  EXPECT_EQ(run_to_end("eep_restore.exe USB_DEVICE0", work, &said), 2);
+  EXPECT_NE(said.find("usrdef.eep is the backup of RS232_DEVICE0 and was not restored into USB_DEVICE0"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(eeprom_words(machine, "USB_DEVICE0"), before);
+  EXPECT_EQ(frames_received(machine, "USB_DEVICE0", "SP"), 0);
+}
+
+// A file of the 52 lines alone (the utility's own, or an older program's)
+// does not say whose it is: it is restored into the controller named.
+TEST_F(BackupFiles, AFileWithoutItsControllerIsRestoredIntoTheNamedOne) {
+  std::string said;
+  ASSERT_EQ(run_to_end("eep_backup.exe USB_DEVICE0", work, &said), 0) << said;
+  const std::vector<int> saved = eeprom_words(machine, "USB_DEVICE0");
+  std::string text = read_text(work / "usrdef.eep");
+  text.erase(text.find("Controller: "));
+  fs::remove(work / "usrdef.eep");
+  std::ofstream(work / "EEPDEF.EEP", std::ios::binary) << text;
 
   Controller c("USB_DEVICE0");
   c.write_word(0x90, 0x0777);
-  ASSERT_EQ(run_to_end("eep_restore.exe", work, &said), 0) << said;
+  ASSERT_EQ(run_to_end("eep_restore.exe USB_DEVICE0", work, &said), 0) << said;
   EXPECT_NE(said.find("EEPDEF.EEP is restored into USB_DEVICE0"), std::string::npos) << said;
-  EXPECT_EQ(eeprom_words(machine), saved);
+  EXPECT_EQ(eeprom_words(machine, "USB_DEVICE0"), saved);
 }
 
 TEST_F(BackupFiles, AFailedBackupKeepsTheOldFile) {
@@ -200,7 +244,7 @@ TEST_F(BackupFiles, RestoreWithoutAFileOrControllerEndsWithTwo) {
   std::string said;
   EXPECT_EQ(run_to_end("eep_restore.exe", work, &said), 2);
   EXPECT_NE(said.find("there is no backup file"), std::string::npos) << said;
-  ASSERT_EQ(run_to_end("eep_backup.exe", work, &said), 0) << said;
+  ASSERT_EQ(run_to_end("eep_backup.exe USB_DEVICE0", work, &said), 0) << said;
   EXPECT_EQ(run_to_end("eep_restore.exe USB_DEVICE8", work, &said), 2);
   EXPECT_NE(said.find("USB_DEVICE8 is not attached"), std::string::npos) << said;
   EXPECT_EQ(run_to_end("eep_backup.exe USB_DEVICE0 extra", work, &said), 2);

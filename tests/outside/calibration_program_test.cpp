@@ -15,6 +15,7 @@
 
 #include "controller_display.h"
 #include "launched_program.h"
+#include "scoped_variable.h"
 #include "outside_machine.h"
 
 namespace outside::test {
@@ -130,6 +131,40 @@ TEST_F(CalibrationProgram, BadCommandLinesAndMissingControllersEndWithTwo) {
     EXPECT_EQ(run_to_end(line, work()), 2) << line;
   }
   EXPECT_EQ(frames_received(machine, "USB_DEVICE0", "SP"), 0);
+}
+
+// Without a display the window programs neither abort nor hide a usage
+// error: the usage comes first, then one clear line about the display.
+TEST_F(CalibrationProgram, WithoutADisplayUsageComesFirstThenOneClearLine) {
+  machine.clear_frames("USB_DEVICE0");
+  using kelc::test::ScopedVariable;
+  const ScopedVariable platform("QT_QPA_PLATFORM", nullptr);
+  const ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
+  struct Case {
+    const char* line;
+    int exit_code;
+    std::string said;
+  };
+  for (const char* display : {static_cast<const char*>(nullptr), ":97"}) {
+    const ScopedVariable x_display("DISPLAY", display);
+    const std::string why = display == nullptr ? "(DISPLAY is not set)" : "(the display :97 does not answer)";
+    const std::vector<Case> cases{
+        {"cali_3p.exe", 2, "cali_3p: usage: cali_3p.exe CONTROLLER"},
+        {"linear.exe USB_DEVICE0 -7", 2, "linear: usage: linear.exe CONTROLLER -5|-9"},
+        {"freedraw.exe -x", 2, "freedraw: usage: freedraw.exe [-N]"},
+        {"cali_3p.exe USB_DEVICE0", 1, "cali_3p: there is no display to show the window on " + why + "\n"},
+        {"linear.exe USB_DEVICE0 -9", 1, "linear: there is no display to show the window on " + why + "\n"},
+        {"freedraw.exe -1", 1, "freedraw: there is no display to show the window on " + why + "\n"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.line) + " with DISPLAY " + (display != nullptr ? display : "unset"));
+      std::string said;
+      EXPECT_EQ(run_to_end(c.line, work(), &said), c.exit_code);
+      EXPECT_TRUE(said.starts_with(c.said)) << said;
+      EXPECT_EQ(said.find("could not connect"), std::string::npos) << said;
+    }
+  }
+  EXPECT_EQ(frames_received(machine, "USB_DEVICE0", "MI"), 0) << "no controller was opened";
 }
 
 }  // namespace

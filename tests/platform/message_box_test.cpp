@@ -1,8 +1,17 @@
-// MessageBoxA goes to the installed presenter, or to standard error.
+// MessageBoxA goes to the installed presenter; without one to a real box on
+// a desktop, or to standard error.
 #include <gtest/gtest.h>
 #include <kelc/message_box.h>
 
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
 #include <windows.h>
+
+#include "scoped_variable.h"
+#include "x_server.h"
 
 namespace kelc::test {
 namespace {
@@ -18,10 +27,50 @@ TEST(MessageBoxTest, AnInstalledPresenterSeesTheBoxAndAnswersIt) {
 }
 
 TEST(MessageBoxTest, WithoutAPresenterTheTextGoesToStandardErrorAndTheDefaultButtonAnswers) {
+  const ScopedVariable no_x("DISPLAY", nullptr);
+  const ScopedVariable no_wayland("WAYLAND_DISPLAY", nullptr);
   testing::internal::CaptureStderr();
   const int answer = MessageBoxA(nullptr, "Can't find RButton App!", "Kelc", MB_OK);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Kelc: Can't find RButton App!\n");
   EXPECT_EQ(answer, IDOK);
+}
+
+// On a desktop the box is a real window; the button the user presses is the
+// answer, and nothing goes to standard error.
+TEST(MessageBoxTest, WithoutAPresenterOnADesktopTheUserAnswersARealBox) {
+  const auto x = XServer::start();
+  if (!x) GTEST_SKIP() << "needs Xvfb and xdotool";
+  const ScopedVariable display("DISPLAY", x->display().c_str());
+  const ScopedVariable platform("QT_QPA_PLATFORM", nullptr);
+  struct Case {
+    UINT type;
+    const char* keys;
+    int answer;
+  };
+  const Case cases[] = {
+      {MB_YESNO | MB_ICONQUESTION, "Return", IDYES},
+      {MB_YESNO | MB_DEFBUTTON2, "Return", IDNO},
+      {MB_OKCANCEL, "Escape", IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    testing::internal::CaptureStderr();
+    auto shown = std::async(std::launch::async, [&] { return MessageBoxA(nullptr, "Restore now?", "Boxed", c.type); });
+    std::string box;
+    for (int i = 0; i < 600 && box.empty(); ++i) {
+      if (shown.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) break;
+      box = x->xdotool("search --onlyvisible --name '^Boxed$'");
+      if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (box.empty()) {
+      ADD_FAILURE() << "no box on the desktop; answered " << shown.get() << ", said: "
+                    << testing::internal::GetCapturedStderr();
+      continue;
+    }
+    x->xdotool("windowfocus --sync " + box + " key " + c.keys);
+    EXPECT_EQ(shown.get(), c.answer);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
 }
 
 TEST(MessageBoxTest, TheRecorderPutsBackThePresenterItReplaced) {

@@ -2,18 +2,22 @@
 // emulated controller (and from scripted replies of lengths it never
 // sends), the list, the chart on the recorded surface, the reference copy,
 // ".cal" files and the range editor.
+#include <QApplication>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <sstream>
 
 #include "file_size_limit.h"
 #include "picture_box.h"
+#include "qt_dialogs.h"
 #include "readback_fixture.h"
 #include "twips.h"
 
@@ -262,6 +266,47 @@ TEST_F(CalibrationPanel, SavedFileLoadsBackTheSameData) {
   EXPECT_EQ(window.calCapture.values, captured.values);
   EXPECT_EQ(list_lines(window), lines);
   EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(CalibrationPanel, ANameWithoutExtensionIsSavedAsCalAndLoadsBack) {
+  frmMain& window = start_qxla();
+  click("Command4");
+  const CalCapture captured = window.calCapture;
+  for (const char* typed : {"cap1", "cap2.CAL", "cap3.txt"}) {
+    SCOPED_TRACE(typed);
+    dialogs.files.push_back((folder / typed).string());
+    click("Command13");
+    window.Command13->setEnabled(true);
+  }
+  EXPECT_TRUE(fs::exists(folder / "cap1.cal"));
+  EXPECT_FALSE(fs::exists(folder / "cap1"));
+  EXPECT_TRUE(fs::exists(folder / "cap2.CAL"));
+  EXPECT_TRUE(fs::exists(folder / "cap3.txt"));
+
+  window.calCapture = CalCapture{};
+  load((folder / "cap1.cal").string());
+  EXPECT_EQ(window.calCapture.values, captured.values);
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// The real file dialog: one filter, labelled once.
+TEST_F(CalibrationPanel, TheFileDialogsOfferOneCleanCalFilter) {
+  QtDialogs qt_dialogs;
+  for (const bool saving : {true, false}) {
+    QStringList filters;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        filters = dialog->nameFilters();
+        dialog->reject();
+      }
+    });
+    poll.start(10);
+    const std::string chosen = saving ? qt_dialogs.save_file(folder.string(), "(*.cal) |*.cal")
+                                      : qt_dialogs.open_file(folder.string(), "(*.cal) |*.cal");
+    EXPECT_EQ(chosen, "");
+    EXPECT_EQ(filters, QStringList{QStringLiteral("(*.cal)")});
+  }
 }
 
 TEST_F(CalibrationPanel, CancelledDialogsStillSetTheButtons) {

@@ -118,11 +118,37 @@ TEST_F(OutsidePrograms, BackupProgramStartsOnceAndTheUtilityRunsOn) {
   window.Command7->click();
   const auto launch = launched(folder, "EEP_Backup.exe");
   ASSERT_TRUE(launch);
-  EXPECT_EQ(launch->args, std::vector<std::string>{"eep_backup.exe"});
+  EXPECT_EQ(launch->args, (std::vector<std::string>{"eep_backup.exe", "USB_DEVICE0"}));
   EXPECT_EQ(launch->show, "1");
   EXPECT_FALSE(window.Command7->isEnabled());
   EXPECT_FALSE(window.ended());
   EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Children of this process that have ended and were not reaped.
+std::vector<int> zombie_children() {
+  std::vector<int> zombies;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream children(task.path() / "children");
+    for (int pid = 0; children >> pid;) {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const auto close = line.rfind(')');
+      if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') zombies.push_back(pid);
+    }
+  }
+  return zombies;
+}
+
+TEST_F(OutsidePrograms, AProgramThatEndedIsReapedWithoutAnotherLaunch) {
+  frmMain& window = start_with_backup();
+  place_stand_in(folder, "eep_backup.exe");
+  window.Command7->click();
+  ASSERT_TRUE(launched(folder, "eep_backup.exe"));
+  // The stand-in ends right after writing its record; nothing else is started.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.startedPrograms.running() == 0; }, 10000));
+  EXPECT_EQ(zombie_children(), std::vector<int>{});
 }
 
 TEST_F(OutsidePrograms, RestoreProgramTakesOverAndTheUtilityEndsAtOnce) {
@@ -133,7 +159,7 @@ TEST_F(OutsidePrograms, RestoreProgramTakesOverAndTheUtilityEndsAtOnce) {
   window.Command19->click();
   const auto launch = launched(folder, "eep_restore.exe");
   ASSERT_TRUE(launch);
-  EXPECT_EQ(launch->args, std::vector<std::string>{"eep_restore.exe"});
+  EXPECT_EQ(launch->args, (std::vector<std::string>{"eep_restore.exe", "USB_DEVICE0"}));
   EXPECT_EQ(launch->show, "4");  // normal, without the focus
   EXPECT_TRUE(window.ended());
   EXPECT_EQ(GlobalFindAtomA(kInstanceName), 0);

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 
 #include <kelapi/binding.h>
@@ -235,8 +236,11 @@ void frmMain::Command12_Click() {
 }
 
 void frmMain::Command13_Click() {
-  const std::string name = dialogs.save_file(programFolder.string(), kCalFilter);
+  std::string name = dialogs.save_file(programFolder.string(), kCalFilter);
   if (name.size() > 1) {
+    // A name typed without an extension gets ".cal", so the Load dialog's
+    // filter shows the file again.
+    if (!std::filesystem::path(name).has_extension()) name += ".cal";
     if (const auto error = replace_file(name, cal_file_text(calCapture)))
       dialogs.message("\"" + name + "\" was not saved: " + *error, module1.boxtitle, Buttons::ok);
   }

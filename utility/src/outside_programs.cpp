@@ -1,6 +1,7 @@
 // The buttons that start outside programs: the three calibration runs, the
 // free-drawing test, and the parameter backup and restore. None is waited
-// for; the utility relies on nothing but their names and command lines.
+// for; the utility relies on nothing but their names and command lines,
+// which name the current controller.
 #include <QPushButton>
 
 #include <windows.h>
@@ -69,7 +70,8 @@ void frmMain::Command1_Click() {
 void frmMain::Command7_Click() {
   if (!find_file(folder, "eep_backup.exe")) return;
   Command7->setEnabled(false);
-  if (const auto error = startedPrograms.start("eep_backup.exe", folder, SW_SHOWNORMAL))
+  // The controller to back up is the one the utility works with.
+  if (const auto error = startedPrograms.start("eep_backup.exe " + module1.ctrlname, folder, SW_SHOWNORMAL))
     dialogs.message(not_started("eep_backup.exe", *error), module1.boxtitle, Buttons::ok);
 }
 
@@ -78,7 +80,7 @@ void frmMain::Command7_Click() {
 void frmMain::Command19_Click() {
   if (!find_file(folder, "eep_restore.exe")) return;
   Command19->setEnabled(false);
-  if (const auto error = startedPrograms.start("eep_restore.exe", folder, SW_SHOWNOACTIVATE)) {
+  if (const auto error = startedPrograms.start("eep_restore.exe " + module1.ctrlname, folder, SW_SHOWNOACTIVATE)) {
     dialogs.message(not_started("eep_restore.exe", *error), module1.boxtitle, Buttons::ok);
     return;
   }

@@ -1,26 +1,42 @@
 #include "program_start.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
 #include <windows.h>
+
+#include <kelc/unique_fd.h>
 
 #include <algorithm>
 
 namespace panelora {
 
-StartedPrograms::~StartedPrograms() {
-  for (HANDLE process : running_) CloseHandle(process);
-}
+// A started program: its process handle, and a watch on its end (a pidfd
+// polls readable once the program has ended) that lets go of the handle at
+// once, which reaps it.
+struct StartedPrograms::Running {
+  HANDLE process = nullptr;
+  kelc::UniqueFd end_fd;
+  std::unique_ptr<QSocketNotifier> end;
 
-void StartedPrograms::releaseEnded() {
-  std::erase_if(running_, [](HANDLE process) {
-    if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) return false;
+  ~Running() {
+    // The notifier may be the one whose signal got us here.
+    if (end) end.release()->deleteLater();
     CloseHandle(process);
-    return true;
-  });
+  }
+};
+
+StartedPrograms::StartedPrograms() = default;
+StartedPrograms::~StartedPrograms() = default;
+
+void StartedPrograms::release(const Running* ended) {
+  std::erase_if(running_, [ended](const std::unique_ptr<Running>& r) { return r.get() == ended; });
 }
 
 std::optional<std::string> StartedPrograms::start(const std::string& command_line,
                                                   const std::filesystem::path& working_folder, int show_window) {
-  releaseEnded();
   std::vector<char> line(command_line.begin(), command_line.end());
   line.push_back('\0');
   STARTUPINFOA startup{};
@@ -35,10 +51,21 @@ std::optional<std::string> StartedPrograms::start(const std::string& command_lin
     if (error == ERROR_FILE_NOT_FOUND) return std::string("the program file was not found");
     return "it could not be run (error " + std::to_string(error) + ")";
   }
-  // Not waited for: only the process handle is kept, to let go of it once
-  // the program has ended.
   CloseHandle(started.hThread);
-  running_.push_back(started.hProcess);
+  auto running = std::make_unique<Running>();
+  running->process = started.hProcess;
+  // The child is not reaped until its handle goes, so its id still names it.
+  running->end_fd = kelc::UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, started.dwProcessId, 0)));
+  if (running->end_fd) {
+    running->end = std::make_unique<QSocketNotifier>(running->end_fd.get(), QSocketNotifier::Read);
+    const Running* watched = running.get();
+    QObject::connect(running->end.get(), &QSocketNotifier::activated, running->end.get(), [this, watched] {
+      watched->end->setEnabled(false);
+      release(watched);
+    });
+  }
+  // Without a watch (an old kernel) the handle is let go of when the utility ends.
+  running_.push_back(std::move(running));
   return std::nullopt;
 }
 

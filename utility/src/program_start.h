@@ -1,8 +1,10 @@
 // Starting outside programs through the host's process start: found without
-// regard to case, given a window style, never waited for.
+// regard to case, given a window style, never waited for. Each one is let go
+// of as soon as it ends, so none lingers as a zombie.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@ namespace panelora {
 
 class StartedPrograms {
  public:
-  StartedPrograms() = default;
+  StartedPrograms();
   ~StartedPrograms();
   StartedPrograms(const StartedPrograms&) = delete;
   StartedPrograms& operator=(const StartedPrograms&) = delete;
@@ -22,11 +24,14 @@ class StartedPrograms {
   std::optional<std::string> start(const std::string& command_line, const std::filesystem::path& working_folder,
                                    int show_window);
 
- private:
-  // Lets go of the programs that have ended, so none is left unreaped.
-  void releaseEnded();
+  // Programs started and not yet ended.
+  std::size_t running() const { return running_.size(); }
 
-  std::vector<void*> running_;  // process handles
+ private:
+  struct Running;
+  void release(const Running* ended);
+
+  std::vector<std::unique_ptr<Running>> running_;
 };
 
 }  // namespace panelora

@@ -11,13 +11,16 @@ QString from_single_byte(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// "(*.cal) |*.cal" -> "(*.cal) (*.cal)": the description before the bar, the
-// patterns after it, as a Qt name filter.
+// "(*.cal) |*.cal" -> "(*.cal)": a description that already shows the
+// patterns in brackets is the whole label; any other gets them appended.
 QString name_filter(std::string_view filter) {
   const QString text = from_single_byte(filter);
   const qsizetype bar = text.indexOf(u'|');
   if (bar < 0) return text;
-  return text.left(bar).trimmed() + QStringLiteral(" (") + text.mid(bar + 1).trimmed() + u')';
+  const QString description = text.left(bar).trimmed();
+  const QString patterns = QStringLiteral("(") + text.mid(bar + 1).trimmed() + u')';
+  if (description == patterns) return description;
+  return description.isEmpty() ? patterns : description + u' ' + patterns;
 }
 
 }  // namespace

@@ -138,6 +138,72 @@ std::vector<LaunchSpec> managers_for(const fs::path& root, const fwemu::MachineD
   return managers;
 }
 
+void set_value(const std::string& path, const char* name, DWORD type, const void* data, DWORD size) {
+  HKEY key = nullptr;
+  const bool written =
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
+          ERROR_SUCCESS &&
+      RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+  if (key != nullptr) RegCloseKey(key);
+  if (!written) throw MachineError("cannot write " + std::string(name) + " under HKLM\\" + path);
+}
+
+void set_text(const std::string& path, const char* name, const std::string& text, DWORD type = REG_SZ) {
+  set_value(path, name, type, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+void set_dword(const std::string& path, const char* name, DWORD value) {
+  set_value(path, name, REG_DWORD, &value, sizeof value);
+}
+
+// What installing the USB driver from its INF leaves, as the device
+// installer writes it for a driver installed later: the NvtUsb service with
+// its image, the INF kept as oem<N>.inf (and its .pnf), and each controller's
+// device node bound to a driver key naming that INF. Without them the
+// remover would take the device but leave the driver behind.
+void record_usb_driver_install(const fs::path& root, const fwemu::MachineDescription& description) {
+  const std::string service = "SYSTEM\\CurrentControlSet\\Services\\NvtUsb";
+  set_dword(service, "Type", 1);          // kernel driver
+  set_dword(service, "Start", 3);         // on demand: started with its device
+  set_dword(service, "ErrorControl", 1);
+  set_text(service, "ImagePath", "\\SystemRoot\\system32\\DRIVERS\\NVTUSB.sys", REG_EXPAND_SZ);
+
+  const fs::path inf_folder = root / "c" / "WINDOWS" / "inf";
+  fs::create_directories(inf_folder);
+  const std::string inf_name = "oem0.inf";
+  if (!kelc::find_in_folder(inf_folder, inf_name)) {
+    write_file_atomically(inf_folder / inf_name,
+                          "[Version]\r\nSignature = \"$Windows NT$\"\r\nClass = HIDClass\r\n"
+                          "ClassGuid = {745a17a0-74d3-11d0-b6fe-00a0c90f57da}\r\nProvider = %Mfg%\r\n"
+                          "DriverVer = 01/01/2008,2.1.0.7\r\n"
+                          "[Manufacturer]\r\n%Mfg% = Models\r\n"
+                          "[Models]\r\n%Desc% = Usb_Install, USB\\Vid_1391&Pid_1000, USB\\Vid_1391&Pid_2000\r\n"
+                          "[Usb_Install.NT]\r\nCopyFiles = Usb_Files\r\n[Usb_Files]\r\nNVTUSB.sys\r\n"
+                          "[Usb_Install.NT.Services]\r\nAddService = NvtUsb, 0x00000002, Usb_Service\r\n"
+                          "[Usb_Service]\r\nServiceType = 1\r\nStartType = 3\r\nErrorControl = 1\r\n"
+                          "ServiceBinary = %12%\\NVTUSB.sys\r\n"
+                          "[Strings]\r\nMfg = \"Velqor\"\r\nDesc = \"Velqor USB Touch Controller\"\r\n");
+    write_file_atomically(inf_folder / "oem0.pnf", "precompiled oem0.inf\n");
+  }
+
+  const std::string hid_class = "{745a17a0-74d3-11d0-b6fe-00a0c90f57da}";
+  int number = 0;
+  for (const auto& controller : description.of(fwemu::Interface::Usb)) {
+    char driver[16];
+    std::snprintf(driver, sizeof driver, "%04d", number++);
+    const std::string driver_key = "SYSTEM\\CurrentControlSet\\Control\\Class\\" + hid_class + "\\" + driver;
+    set_text(driver_key, "InfPath", inf_name);
+    set_text(driver_key, "InfSection", "Usb_Install");
+    set_text(driver_key, "MatchingDeviceId", "usb\\vid_1391&pid_" + controller->pid);
+    set_text(driver_key, "DriverVersion", "2.1.0.7");
+    // The manager publishes the rest of the node when it starts and keeps this.
+    const std::string node =
+        "SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_1391&PID_" + controller->pid + "\\" + controller->name;
+    set_text(node, "Driver", hid_class + "\\" + driver);
+    set_text(node, "Service", "NvtUsb");
+  }
+}
+
 // What the suite's installer leaves on a PC that has the drivers: the
 // settings key the library writes into but never creates, and the driver
 // files whose version records the utility shows.
@@ -159,6 +225,7 @@ void prepare_installed_suite(const fs::path& root, const fwemu::MachineDescripti
     if (!kelc::write_version_file(drivers / name, 2, 1, 0, 7))
       throw MachineError("cannot write the driver file " + (drivers / name).string());
   }
+  if (!description.of(fwemu::Interface::Usb).empty()) record_usb_driver_install(root, description);
 }
 
 // The companion the description asks for runs beside the managers. The
