@@ -1,6 +1,7 @@
 // OutputDebugStringA: the machine's debugger output is root/run/debug.log,
 // appended by every process; `kelc dbgview` follows it.
 #include <kelc/host.h>
+#include <kelc/socket_access.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,7 +59,7 @@ KELC_HOST_API void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
     int fd = open_log(log);
     if (fd < 0 && errno == ENOENT) {
       std::error_code ec;
-      std::filesystem::create_directories(log.parent_path(), ec);
+      kelc::create_folders(log.parent_path(), ec);
       fd = open_log(log);
     }
     if (fd >= 0) {

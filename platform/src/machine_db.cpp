@@ -1,4 +1,5 @@
 #include "machine_db.h"
+#include <kelc/socket_access.h>
 
 #include <kelc/host.h>
 #include <fcntl.h>
@@ -96,9 +97,29 @@ class SetupLock {
   int fd_ = -1;
 };
 
+thread_local bool registry_waits = true;
+
+std::string single_text(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  std::string text;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+    if (const auto* t = sqlite3_column_text(statement, 0)) text = reinterpret_cast<const char*>(t);
+  }
+  sqlite3_finalize(statement);
+  return text;
+}
+
+bool in_wal_mode(sqlite3* db) { return single_text(db, "PRAGMA journal_mode") == "wal"; }
+
+// The last table of the schema exists, with the root keys in place.
+bool has_schema(sqlite3* db) {
+  return single_text(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'windows'") == "windows" &&
+         single_text(db, "SELECT count(*) FROM reg_keys WHERE id IN (1, 2, 3)") == "3";
+}
+
 sqlite3* open_database(const std::filesystem::path& root) {
   std::error_code ec;
-  std::filesystem::create_directories(root, ec);
+  create_folders(root, ec);
   SetupLock setup(root);
   sqlite3* db = nullptr;
   const std::string file = (root / "registry.db").native();
@@ -108,10 +129,13 @@ sqlite3* open_database(const std::filesystem::path& root) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  bool ready = execute(db, "PRAGMA journal_mode=WAL") && execute(db, "PRAGMA synchronous=NORMAL");
-  if (ready) {
+  // A database that is set up already is only read here: a process that
+  // merely reads the registry never needs the write lock another may hold.
+  bool ready = execute(db, "PRAGMA synchronous=NORMAL");
+  if (ready && !(in_wal_mode(db) && has_schema(db))) {
+    ready = execute(db, "PRAGMA journal_mode=WAL");
     WriteTransaction transaction(db);
-    ready = transaction.ok() && execute(db, kSchema) && transaction.commit();
+    ready = ready && transaction.ok() && execute(db, kSchema) && transaction.commit();
   }
   if (!ready) {
     sqlite3_close_v2(db);
@@ -139,6 +163,12 @@ DbSession::DbSession() {
     if (c.db != nullptr) c.root = root.native();
   }
   db_ = c.db;
+  waits_ = registry_waits;
+  if (db_ != nullptr && !waits_) sqlite3_busy_timeout(db_, 0);
+}
+
+DbSession::~DbSession() {
+  if (db_ != nullptr && !waits_) sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) {
@@ -220,3 +250,10 @@ ReadTransaction::~ReadTransaction() {
 }
 
 }  // namespace kelc::detail
+
+namespace kelc {
+
+RegistryWithoutWaiting::RegistryWithoutWaiting() : previous_(detail::registry_waits) { detail::registry_waits = false; }
+RegistryWithoutWaiting::~RegistryWithoutWaiting() { detail::registry_waits = previous_; }
+
+}  // namespace kelc
