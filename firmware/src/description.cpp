@@ -3,9 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
-#include <iterator>
 #include <span>
 
 namespace fwemu {

@@ -98,7 +98,14 @@ TEST_F(LockedRegistry, ReadersAndTheManagerCarryOnAndTheSettingLandsWhenTheLockF
 
     // A new process only reads: it never needs the lock.
     const pid_t reader = ::fork();
-    if (reader == 0) ::_exit(registry_dword("SOFTWARE\\Probe", "Value") == 7u ? 0 : 1);
+    if (reader == 0) {
+      // Opening a key that exists through RegCreateKeyExA, as many callers
+      // do, is a read as well.
+      HKEY opened = nullptr;
+      const bool opens = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Probe", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                         nullptr, &opened, nullptr) == ERROR_SUCCESS;
+      ::_exit(opens && registry_dword("SOFTWARE\\Probe", "Value") == 7u ? 0 : 1);
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(reader, &status, 0), reader);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a reader failed behind the write lock";
