@@ -4,10 +4,8 @@
 #include <kelc/device_wire.h>
 #include <kelc/host.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,12 +20,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
 
 #include "c_boundary.h"
 #include "handle_values.h"
+#include "unix_socket.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ bool wait_ready(int fd, short events, Deadline deadline) {
   }
 }
 
-int connect_seqpacket(const std::filesystem::path& path);
+int connect_device(const std::filesystem::path& path, Deadline deadline);
 
 class DeviceConnection {
  public:
@@ -118,7 +118,13 @@ BOOL DeviceConnection::control(DWORD code, std::span<const std::byte> input, LPV
   std::lock_guard lock(mutex_);
   bytes_returned = 0;
   const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(request_timeout_ms());
-  if (!broken_ && fd_ < 0) fd_ = connect_seqpacket(path_);
+  if (!broken_ && fd_ < 0) {
+    fd_ = connect_device(path_, deadline);
+    if (fd_ < 0 && errno == ETIMEDOUT) {
+      SetLastError(ERROR_SEM_TIMEOUT);
+      return FALSE;
+    }
+  }
   if (broken_ || fd_ < 0) {
     broken_ = true;
     SetLastError(ERROR_BROKEN_PIPE);
@@ -197,36 +203,19 @@ std::shared_ptr<DeviceConnection> find_device(HANDLE handle) {
   return it == table.end() ? nullptr : it->second;
 }
 
-// Connects to a Unix socket by path. A path too long for sockaddr_un is
-// reached through its folder's descriptor under /proc/self/fd.
-int connect_seqpacket(const std::filesystem::path& path) {
-  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string target = path.native();
-  int folder = -1;
-  if (target.size() >= sizeof address.sun_path) {
-    folder = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-      ::close(fd);
+// Connects to the manager's socket. A manager whose backlog is full (stopped
+// or flooded) is tried again every few milliseconds until the deadline, never
+// waited for without end. -1 with errno (ETIMEDOUT: still full) on failure.
+int connect_device(const std::filesystem::path& path, Deadline deadline) {
+  for (;;) {
+    const int fd = kelc::detail::connect_seqpacket_nonblocking(path);
+    if (fd >= 0 || errno != EAGAIN) return fd;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      errno = ETIMEDOUT;
       return -1;
     }
-    target = "/proc/self/fd/" + std::to_string(folder) + "/" + path.filename().native();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  int result = -1;
-  if (target.size() < sizeof address.sun_path) {
-    std::memcpy(address.sun_path, target.c_str(), target.size() + 1);
-    do {
-      result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (result != 0 && errno == EINTR);
-  }
-  if (folder >= 0) ::close(folder);
-  if (result != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // "\\.\Name" names the control device Name; anything else is not a device.
@@ -258,12 +247,14 @@ KELC_HOST_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD, DWORD, LPSECUR
                                                                       : ERROR_NOT_SUPPORTED);
       return INVALID_HANDLE_VALUE;
     }
-    int fd = connect_seqpacket(kelc::device_socket(*name));
+    const auto socket = kelc::device_socket(*name);
+    const int fd = connect_device(
+        socket, std::chrono::steady_clock::now() + std::chrono::milliseconds(request_timeout_ms()));
     if (fd < 0) {
-      SetLastError(ERROR_FILE_NOT_FOUND);
+      SetLastError(errno == ETIMEDOUT ? ERROR_SEM_TIMEOUT : ERROR_FILE_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
-    auto connection = std::make_shared<DeviceConnection>(fd, kelc::device_socket(*name));
+    auto connection = std::make_shared<DeviceConnection>(fd, socket);
     const uintptr_t value = kelc::detail::next_handle_value();
     std::lock_guard lock(table_mutex);
     device_table().emplace(value, std::move(connection));

@@ -111,6 +111,12 @@ TEST_F(FloodedManager, AManagerThatDoesNotAnswerFailsTheRequestWithATimeOut) {
   const Reply stalled = client.call(Request::GetReportMode, {0}, 1);
   EXPECT_FALSE(stalled.ok);
   EXPECT_EQ(stalled.error, static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+  // With its backlog full as well, opening the device fails in time too.
+  std::vector<kelc::UniqueFd> waiting;
+  while (auto fd = connect_nonblocking(socket_)) waiting.push_back(std::move(fd));
+  EXPECT_EQ(CreateFileA("\\\\.\\NvtUsbMgr", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+  waiting.clear();
   ASSERT_EQ(::kill(daemon_.pid(), SIGCONT), 0);
   ::unsetenv("KELC_DEVICE_TIMEOUT_MS");
 
