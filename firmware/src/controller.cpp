@@ -1,7 +1,7 @@
 #include "fwemu/controller.h"
-#include "kelc/socket_access.h"
 
 #include "fwemu/eeprom_file.h"
+#include "kelc/socket_access.h"
 
 #include <algorithm>
 #include <cstdio>

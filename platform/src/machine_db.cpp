@@ -1,7 +1,7 @@
 #include "machine_db.h"
-#include <kelc/socket_access.h>
 
 #include <kelc/host.h>
+#include <kelc/socket_access.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -10,6 +10,8 @@
 #include <cerrno>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace kelc::detail {
@@ -111,10 +113,20 @@ std::string single_text(sqlite3* db, const char* sql) {
 
 bool in_wal_mode(sqlite3* db) { return single_text(db, "PRAGMA journal_mode") == "wal"; }
 
-// The last table of the schema exists, with the root keys in place.
+// Every table and index the schema creates exists, and the root keys are in
+// place: then setting up has nothing to do. Read from kSchema itself, so a
+// table added there is made on databases that predate it.
 bool has_schema(sqlite3* db) {
-  return single_text(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'windows'") == "windows" &&
-         single_text(db, "SELECT count(*) FROM reg_keys WHERE id IN (1, 2, 3)") == "3";
+  const std::string_view schema = kSchema;
+  for (const std::string_view marker : {"CREATE TABLE IF NOT EXISTS ", "CREATE INDEX IF NOT EXISTS "}) {
+    for (size_t at = schema.find(marker); at != std::string_view::npos; at = schema.find(marker, at + 1)) {
+      const size_t start = at + marker.size();
+      const std::string name(schema.substr(start, schema.find_first_of("( \n", start) - start));
+      const std::string query = "SELECT count(*) FROM sqlite_master WHERE name = '" + name + "'";
+      if (single_text(db, query.c_str()) != "1") return false;
+    }
+  }
+  return single_text(db, "SELECT count(*) FROM reg_keys WHERE id IN (1, 2, 3)") == "3";
 }
 
 sqlite3* open_database(const std::filesystem::path& root) {

@@ -1,7 +1,7 @@
 #include "window_table.h"
-#include <kelc/socket_access.h>
 
 #include <kelc/host.h>
+#include <kelc/socket_access.h>
 #include <unistd.h>
 
 #include <cerrno>
