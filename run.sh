@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets the project up on a Debian machine, builds it and runs it.
 #   ./run.sh demo   the built-in emulated machine, running and answering
-#   ./run.sh test   every test, then again under AddressSanitizer + UBSan
+#   ./run.sh test   every test, then again under AddressSanitizer + UBSan, then
+#                   each fuzz harness for a bounded time (docs/fuzzing.md)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
           nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev pkg-config ccache
-          libx11-dev libxtst-dev libxrandr-dev libevdev-dev qt6-qpa-plugins xvfb x11-utils xdotool openbox)
+          libx11-dev libxtst-dev libxrandr-dev libevdev-dev qt6-qpa-plugins xvfb x11-utils xdotool openbox
+          clang libclang-rt-14-dev)
 JOBS=${JOBS:-$(nproc)}
 TEST_TIMEOUT=${TEST_TIMEOUT:-300}
 
@@ -91,6 +93,39 @@ JSON
   echo "$file"
 }
 
+# The libFuzzer harnesses (fuzz/), built with clang in a folder of their own,
+# each run over its seed corpus for FUZZ_SECONDS (a minute in all by
+# default). Any finding fails the run; the input that found it is kept in
+# build-fuzz/findings/.
+FUZZ_SECONDS=${FUZZ_SECONDS:-15}
+fuzz() {
+  local dir=build-fuzz harness
+  echo "==> Building the fuzz harnesses in $dir"
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKELC_FUZZ=ON -DKELC_BUILD_TESTS=OFF -DKELC_BUILD_BENCH=OFF -DKELC_BUILD_GUI=OFF \
+    >/dev/null
+  cmake --build "$dir" -j"$JOBS" --target fuzzers
+  mkdir -p "$dir/findings"
+  for harness in inf description requests files; do
+    echo "==> Fuzzing $harness for ${FUZZ_SECONDS} s"
+    # A scratch copy of the corpus: what the run adds stays out of the tree.
+    rm -rf "$dir/corpus/$harness"
+    mkdir -p "$dir/corpus/$harness"
+    cp fuzz/corpus/"$harness"/* "$dir/corpus/$harness/"
+    local log="$dir/findings/$harness.log" status=0
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
+      UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+      "$dir/bin/fuzz_$harness" -max_total_time="$FUZZ_SECONDS" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$dir/findings/$harness-" "$dir/corpus/$harness" >"$log" 2>&1 || status=$?
+    grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
+    if ((status != 0)); then
+      tail -n 60 "$log" >&2
+      echo "fuzz_$harness found a fault (exit $status); its input is in $dir/findings/" >&2
+      return 1
+    fi
+  done
+}
+
 demo() {
   local bin=build/bin root description
   root=$(pwd)/build/demo-root
@@ -136,6 +171,7 @@ case ${1:-} in
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
       UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
       run_tests build-asan
+    fuzz
     ;;
   *)
     usage

@@ -60,7 +60,7 @@ void SharedSection::attach() noexcept {
     return;
   }
   // The run folder belongs to a running machine; the library never creates it.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
   struct stat info {};
   if (::fstat(fd, &info) != 0 ||

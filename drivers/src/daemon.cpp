@@ -4,6 +4,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "kelc/host.h"
 #include "linked_link.h"
+#include "registry_writer.h"
 #include "serial_link.h"
 #include "watched_link.h"
 
@@ -25,6 +27,10 @@ sigset_t termination_signals() {
   sigaddset(&set, SIGINT);
   return set;
 }
+
+// How long an exiting manager waits for a locked registry to take the
+// settings it still keeps.
+constexpr auto kRegistryFlushLimit = std::chrono::seconds(10);
 
 const char* device_name(Role role) { return role == Role::Usb ? "NvtUsbMgr" : "NvtRs232D"; }
 
@@ -134,6 +140,9 @@ void Daemon::shut_down() {
   // Nobody can reach the manager any more before the controllers go away.
   server_.reset();
   control_sockets_.clear();
+  // Settings still waiting for a locked registry get their chance, and land
+  // before the published values are withdrawn.
+  registry_writer().flush(kRegistryFlushLimit);
   publisher_.withdraw();
 }
 

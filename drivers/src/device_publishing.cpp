@@ -1,5 +1,7 @@
 #include "device_publishing.h"
 
+#include "registry_writer.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -72,11 +74,10 @@ void DevicePublisher::write_rs232_value(const ControllerSession& controller) {
 
 void DevicePublisher::port_changed(const ControllerSession& controller) {
   if (role_ != Role::Rs232) return;
-  try {
-    write_rs232_value(controller);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "nvtmgrd: %s\n", e.what());
-  }
+  // Through the writer: a locked registry must not hold the manager up.
+  const std::string data = "COM" + std::to_string(controller.link().com_port());
+  registry_writer().post(kRs232Key, controller.description().name, REG_SZ,
+                         std::vector<uint8_t>(data.c_str(), data.c_str() + data.size() + 1));
 }
 
 void DevicePublisher::withdraw() {

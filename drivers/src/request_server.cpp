@@ -1,11 +1,12 @@
 #include "request_server.h"
 
+#include <fcntl.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
-#include <system_error>
-
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "kelc/device_wire.h"
 #include "unix_socket.h"
@@ -27,7 +28,8 @@ RequestServer::RequestServer(EventLoop& loop, Manager& manager, std::filesystem:
       table_(manager.numbering()),
       socket_path_(std::move(socket_path)),
       listener_(listen_seqpacket(socket_path_, kSocketMode)),
-      buffer_(sizeof(RequestHeader) + kMaxPayload) {
+      buffer_(sizeof(RequestHeader) + kMaxPayload),
+      spare_(open_spare()) {
   listener_watch_ = loop_.watch(listener_.get(), EPOLLIN, [this](uint32_t) { accept_clients(); });
 }
 
@@ -39,7 +41,12 @@ RequestServer::~RequestServer() {
 }
 
 void RequestServer::accept_clients() {
-  while (UniqueFd fd = accept_connection(listener_.get())) {
+  for (;;) {
+    UniqueFd fd = accept_connection(listener_.get());
+    if (!fd) {
+      if (errno == EMFILE || errno == ENFILE) turn_away_waiting_caller();
+      return;
+    }
     if (!peer_is_trusted(fd.get())) continue;  // closed as it goes out of scope
     const int number = fd.get();
     Client client{std::move(fd), {}, next_client_id_++};
@@ -52,11 +59,31 @@ void RequestServer::accept_clients() {
   }
 }
 
+// Out of descriptors, the waiting connection would keep the listener
+// readable and the loop spinning. The spare descriptor makes room to take it
+// and close it at once: its caller learns there is no room instead of
+// waiting, and the loop sleeps until the next caller.
+void RequestServer::turn_away_waiting_caller() {
+  spare_.reset();
+  accept_connection(listener_.get()).reset();
+  spare_ = open_spare();
+  if (spare_) return;
+  // Somebody took the freed descriptor: listen again once a client leaves.
+  listener_paused_ = true;
+  listener_watch_.update(0);
+}
+
+UniqueFd RequestServer::open_spare() { return UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)); }
+
 void RequestServer::drop(int fd) {
   const auto it = clients_.find(fd);
   if (it == clients_.end()) return;
   manager_.client_gone(it->second.id);
   clients_.erase(it);
+  if (listener_paused_) {
+    listener_paused_ = false;
+    listener_watch_.update(EPOLLIN);
+  }
 }
 
 void RequestServer::serve(int fd, uint32_t events) {

@@ -2,7 +2,8 @@
 // accepts clients, reads one framed DeviceIoControl per message, checks the
 // frame and answers with one message. A malformed request fails alone; a
 // client that breaks the framing or vanishes is dropped, the rest are
-// served on.
+// served on. At the descriptor limit new callers are turned away at once
+// (their connection closed) while the clients it has are served on.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,8 @@ class RequestServer {
   void accept_clients();
   void serve(int fd, uint32_t events);
   void drop(int fd);
+  void turn_away_waiting_caller();
+  static UniqueFd open_spare();
 
   EventLoop& loop_;
   Manager& manager_;
@@ -51,6 +54,8 @@ class RequestServer {
   std::map<int, Client> clients_;
   uint64_t next_client_id_ = 1;
   std::vector<uint8_t> buffer_;
+  UniqueFd spare_;  // held back for turning a caller away at the descriptor limit
+  bool listener_paused_ = false;
 };
 
 }  // namespace nvtmgr

@@ -1,5 +1,7 @@
 #include "settings_store.h"
 
+#include "registry_writer.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -47,23 +49,14 @@ std::optional<std::vector<uint8_t>> SettingsStore::read_binary(const char* name,
 }
 
 bool SettingsStore::write_dword(const char* name, uint32_t value) {
-  if (!key_) return false;
-  const LSTATUS status = RegSetValueExA(key_, name, 0, REG_DWORD,
-                                        reinterpret_cast<const BYTE*>(&value), sizeof(value));
-  if (status != ERROR_SUCCESS)
-    std::fprintf(stderr, "nvtmgrd: cannot write %s under HKLM\\%s (error %d)\n", name,
-                 key_path_.c_str(), static_cast<int>(status));
-  return status == ERROR_SUCCESS;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+  registry_writer().post(key_path_, name, REG_DWORD, std::vector<uint8_t>(bytes, bytes + sizeof(value)));
+  return true;
 }
 
 bool SettingsStore::write_binary(const char* name, std::span<const uint8_t> bytes) {
-  if (!key_) return false;
-  const LSTATUS status = RegSetValueExA(key_, name, 0, REG_BINARY, bytes.data(),
-                                        static_cast<DWORD>(bytes.size()));
-  if (status != ERROR_SUCCESS)
-    std::fprintf(stderr, "nvtmgrd: cannot write %s under HKLM\\%s (error %d)\n", name,
-                 key_path_.c_str(), static_cast<int>(status));
-  return status == ERROR_SUCCESS;
+  registry_writer().post(key_path_, name, REG_BINARY, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  return true;
 }
 
 std::string manager_settings_key(bool rs232) {

@@ -1,5 +1,7 @@
 #include "unix_socket.h"
 
+#include <kelc/socket_access.h>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,7 +25,7 @@ UniqueFd listen_seqpacket(const std::filesystem::path& path, mode_t mode) {
   UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd) throw std::system_error(errno, std::generic_category(), "socket");
   std::error_code ignored;
-  std::filesystem::create_directories(path.parent_path(), ignored);
+  kelc::create_folders(path.parent_path(), ignored);
   {
     // Only a socket nobody answers on is stale; a live one belongs to a
     // manager that is still running.
@@ -52,12 +54,7 @@ UniqueFd accept_connection(int listen_fd) {
   }
 }
 
-bool peer_is_trusted(int connection_fd) {
-  ucred credentials{};
-  socklen_t length = sizeof(credentials);
-  if (::getsockopt(connection_fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
-  return credentials.uid == 0 || credentials.uid == ::geteuid();
-}
+bool peer_is_trusted(int connection_fd) { return kelc::peer_is_trusted(connection_fd); }
 
 Received receive_message(int fd, std::span<uint8_t> buffer) {
   iovec part{buffer.data(), buffer.size()};

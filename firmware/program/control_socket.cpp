@@ -1,5 +1,7 @@
 #include "control_socket.h"
 
+#include <kelc/socket_access.h>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -18,7 +20,7 @@ ControlSocket::ControlSocket(std::filesystem::path path) : path_(std::move(path)
     throw std::system_error(std::make_error_code(std::errc::filename_too_long), "control socket path " + native);
   std::memcpy(address.sun_path, native.c_str(), native.size() + 1);
 
-  std::filesystem::create_directories(path_.parent_path());
+  kelc::create_folders(path_.parent_path());
   std::error_code ignored;
   if (std::filesystem::is_socket(path_, ignored)) std::filesystem::remove(path_, ignored);
 
@@ -26,6 +28,7 @@ ControlSocket::ControlSocket(std::filesystem::path path) : path_(std::move(path)
   if (!listen_) throw std::system_error(errno, std::generic_category(), "socket");
   if (::bind(listen_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     throw std::system_error(errno, std::generic_category(), "bind " + native);
+  if (!kelc::restrict_socket(path_)) throw std::system_error(errno, std::generic_category(), "chmod " + native);
   if (::listen(listen_.get(), 16) != 0) throw std::system_error(errno, std::generic_category(), "listen");
 }
 
@@ -37,11 +40,13 @@ ControlSocket::~ControlSocket() {
 }
 
 UniqueFd ControlSocket::accept_client() {
-  int fd;
-  do {
-    fd = ::accept4(listen_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return UniqueFd(fd);
+  for (;;) {
+    const int fd = ::accept4(listen_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0 && errno == EINTR) continue;
+    UniqueFd client(fd);
+    // Touches and faults are for the machine's own user only.
+    if (!client || kelc::peer_is_trusted(client.get())) return client;
+  }
 }
 
 bool ControlSocket::serve(int client_fd, const std::function<std::string(std::string_view)>& handle) {

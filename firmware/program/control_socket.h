@@ -1,5 +1,6 @@
 // The listening end of a controller's control socket (SOCK_SEQPACKET, one
-// JSON request per message). The socket file goes away with the object.
+// JSON request per message, mode kSocketMode, peers of other users turned
+// away). The socket file goes away with the object.
 #pragma once
 
 #include "unique_fd.h"
@@ -21,6 +22,7 @@ class ControlSocket {
 
   int listen_fd() const { return listen_.get(); }
   // A client waiting to connect, as a non-blocking descriptor; empty if none.
+  // Clients of another user are closed and skipped.
   UniqueFd accept_client();
 
   // Largest request read; a longer one is answered with an error.

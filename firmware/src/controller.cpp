@@ -1,6 +1,7 @@
 #include "fwemu/controller.h"
 
 #include "fwemu/eeprom_file.h"
+#include "kelc/socket_access.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,7 +68,7 @@ std::vector<uint8_t> parameter_reply(uint16_t word) {
 }
 
 FrameLog open_frame_log(const std::filesystem::path& state_dir, const std::string& controller) {
-  std::filesystem::create_directories(state_dir);
+  kelc::create_folders(state_dir);
   return FrameLog(state_dir / "frames.log", controller);
 }
 
@@ -91,6 +92,7 @@ Controller::Controller(ControllerDescription description, std::filesystem::path 
       log_(open_frame_log(state_dir_, description_.name)),
       factory_(factory_eeprom()) {
   const auto path = state_dir_ / "eeprom.bin";
+  remove_stale_eeprom_temporaries(path);
   if (auto stored = read_eeprom_file(path)) {
     eeprom_ = *stored;
   } else {

@@ -1,5 +1,6 @@
 // Beep: written to root/run/beep.log, where people and tests hear it.
 #include <kelc/host.h>
+#include <kelc/socket_access.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +22,7 @@ constexpr DWORD kHighestFrequency = 32767;
 bool log_beep(DWORD frequency, DWORD duration) {
   const std::filesystem::path log = kelc::run_dir() / "beep.log";
   std::error_code ec;
-  std::filesystem::create_directories(log.parent_path(), ec);
+  kelc::create_folders(log.parent_path(), ec);
   const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const std::string line = "beep " + std::to_string(frequency) + " " + std::to_string(duration) + "\n";

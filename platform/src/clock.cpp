@@ -4,6 +4,7 @@
 // every process of the machine, so one process's Sleep moves every
 // process's time forward.
 #include <kelc/host.h>
+#include <kelc/socket_access.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -79,7 +80,7 @@ namespace kelc {
 bool virtual_clock_enabled() { return current_counter() != nullptr; }
 
 void enable_virtual_clock(const fs::path& root) {
-  fs::create_directories(root / "run");
+  create_folders(root / "run");
   const fs::path file = vclock_path(root);
   // Written under a temporary name first, so no process ever maps a counter
   // that is shorter than 8 bytes.

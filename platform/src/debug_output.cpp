@@ -4,6 +4,7 @@
 // than its one write) and opens it afresh when the root changes, and when
 // the file was removed, which it looks for at most every 100 ms.
 #include <kelc/host.h>
+#include <kelc/socket_access.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,7 +54,7 @@ int open_log_making_folders() {
   int fd = open_log(log);
   if (fd < 0 && errno == ENOENT) {
     std::error_code ec;
-    std::filesystem::create_directories(log.parent_path(), ec);
+    kelc::create_folders(log.parent_path(), ec);
     fd = open_log(log);
   }
   return fd;

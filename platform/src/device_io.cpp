@@ -4,61 +4,111 @@
 #include <kelc/device_wire.h>
 #include <kelc/host.h>
 
-#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
 
 #include "c_boundary.h"
 #include "handle_values.h"
+#include "unix_socket.h"
 
 namespace {
 
 namespace wire = kelc::wire;
 
+// How long a request may wait for the manager to take it and answer. A
+// manager that is stopped or wedged fails the call with ERROR_SEM_TIMEOUT,
+// as a Windows device request that timed out does, instead of hanging its
+// caller for ever. KELC_DEVICE_TIMEOUT_MS overrides it (milliseconds).
+constexpr int kDefaultRequestTimeoutMs = 20000;
+
+int request_timeout_ms() {
+  if (const char* text = std::getenv("KELC_DEVICE_TIMEOUT_MS")) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && value > 0 && value <= 24L * 3600 * 1000) return static_cast<int>(value);
+  }
+  return kDefaultRequestTimeoutMs;
+}
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Waits until fd is ready for events or the deadline passes (real time: a
+// virtual clock must not make a live manager look late).
+bool wait_ready(int fd, short events, Deadline deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd entry{fd, events, 0};
+    const int n = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return true;  // the call that follows reports the error
+  }
+}
+
+int connect_device(const std::filesystem::path& path, Deadline deadline);
+
 class DeviceConnection {
  public:
-  explicit DeviceConnection(int fd) : fd_(fd) {}
+  DeviceConnection(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
   DeviceConnection(const DeviceConnection&) = delete;
   DeviceConnection& operator=(const DeviceConnection&) = delete;
-  ~DeviceConnection() { ::close(fd_); }
+  ~DeviceConnection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
 
   // One request and its answer, never interleaved with another thread's.
   BOOL control(DWORD code, std::span<const std::byte> input, LPVOID output, DWORD output_size,
                DWORD& bytes_returned);
 
  private:
-  bool send_request(DWORD code, std::span<const std::byte> input, DWORD output_size);
+  bool send_request(DWORD code, std::span<const std::byte> input, DWORD output_size, Deadline deadline);
+  // After a time-out the answer may still come; a fresh connection makes
+  // sure it can never be taken for the answer to a later request.
+  void abandon_connection() {
+    ::close(fd_);
+    fd_ = -1;
+  }
 
   std::mutex mutex_;
   int fd_;
+  std::filesystem::path path_;
   std::vector<std::byte> answer_buffer_;
   bool broken_ = false;  // the manager went away; later requests fail at once
 };
 
 bool DeviceConnection::send_request(DWORD code, std::span<const std::byte> input,
-                                    DWORD output_size) {
+                                    DWORD output_size, Deadline deadline) {
   const wire::RequestHeader header{wire::kRequestMagic, code, output_size,
                                    static_cast<uint32_t>(input.size())};
   std::vector<std::byte> message(sizeof header + input.size());
   std::memcpy(message.data(), &header, sizeof header);
   if (!input.empty()) std::memcpy(message.data() + sizeof header, input.data(), input.size());
   for (;;) {
-    ssize_t sent = ::send(fd_, message.data(), message.size(), MSG_NOSIGNAL);
+    ssize_t sent = ::send(fd_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent == static_cast<ssize_t>(message.size())) return true;
     if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (wait_ready(fd_, POLLOUT, deadline)) continue;
+      errno = ETIMEDOUT;
+    }
     return false;
   }
 }
@@ -67,7 +117,25 @@ BOOL DeviceConnection::control(DWORD code, std::span<const std::byte> input, LPV
                                DWORD output_size, DWORD& bytes_returned) {
   std::lock_guard lock(mutex_);
   bytes_returned = 0;
-  if (broken_ || !send_request(code, input, output_size)) {
+  const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(request_timeout_ms());
+  if (!broken_ && fd_ < 0) {
+    fd_ = connect_device(path_, deadline);
+    if (fd_ < 0 && errno == ETIMEDOUT) {
+      SetLastError(ERROR_SEM_TIMEOUT);
+      return FALSE;
+    }
+  }
+  if (broken_ || fd_ < 0) {
+    broken_ = true;
+    SetLastError(ERROR_BROKEN_PIPE);
+    return FALSE;
+  }
+  if (!send_request(code, input, output_size, deadline)) {
+    if (errno == ETIMEDOUT) {
+      abandon_connection();
+      SetLastError(ERROR_SEM_TIMEOUT);
+      return FALSE;
+    }
     broken_ = true;
     SetLastError(ERROR_BROKEN_PIPE);
     return FALSE;
@@ -79,6 +147,11 @@ BOOL DeviceConnection::control(DWORD code, std::span<const std::byte> input, LPV
   msghdr message{};
   message.msg_iov = &part;
   message.msg_iovlen = 1;
+  if (!wait_ready(fd_, POLLIN, deadline)) {
+    abandon_connection();
+    SetLastError(ERROR_SEM_TIMEOUT);
+    return FALSE;
+  }
   ssize_t received;
   do {
     received = ::recvmsg(fd_, &message, 0);
@@ -130,36 +203,19 @@ std::shared_ptr<DeviceConnection> find_device(HANDLE handle) {
   return it == table.end() ? nullptr : it->second;
 }
 
-// Connects to a Unix socket by path. A path too long for sockaddr_un is
-// reached through its folder's descriptor under /proc/self/fd.
-int connect_seqpacket(const std::filesystem::path& path) {
-  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string target = path.native();
-  int folder = -1;
-  if (target.size() >= sizeof address.sun_path) {
-    folder = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-      ::close(fd);
+// Connects to the manager's socket. A manager whose backlog is full (stopped
+// or flooded) is tried again every few milliseconds until the deadline, never
+// waited for without end. -1 with errno (ETIMEDOUT: still full) on failure.
+int connect_device(const std::filesystem::path& path, Deadline deadline) {
+  for (;;) {
+    const int fd = kelc::detail::connect_seqpacket_nonblocking(path);
+    if (fd >= 0 || errno != EAGAIN) return fd;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      errno = ETIMEDOUT;
       return -1;
     }
-    target = "/proc/self/fd/" + std::to_string(folder) + "/" + path.filename().native();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  int result = -1;
-  if (target.size() < sizeof address.sun_path) {
-    std::memcpy(address.sun_path, target.c_str(), target.size() + 1);
-    do {
-      result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (result != 0 && errno == EINTR);
-  }
-  if (folder >= 0) ::close(folder);
-  if (result != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // "\\.\Name" names the control device Name; anything else is not a device.
@@ -191,12 +247,14 @@ KELC_HOST_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD, DWORD, LPSECUR
                                                                       : ERROR_NOT_SUPPORTED);
       return INVALID_HANDLE_VALUE;
     }
-    int fd = connect_seqpacket(kelc::device_socket(*name));
+    const auto socket = kelc::device_socket(*name);
+    const int fd = connect_device(
+        socket, std::chrono::steady_clock::now() + std::chrono::milliseconds(request_timeout_ms()));
     if (fd < 0) {
-      SetLastError(ERROR_FILE_NOT_FOUND);
+      SetLastError(errno == ETIMEDOUT ? ERROR_SEM_TIMEOUT : ERROR_FILE_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
-    auto connection = std::make_shared<DeviceConnection>(fd);
+    auto connection = std::make_shared<DeviceConnection>(fd, socket);
     const uintptr_t value = kelc::detail::next_handle_value();
     std::lock_guard lock(table_mutex);
     device_table().emplace(value, std::move(connection));

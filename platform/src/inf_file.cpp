@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include <setupapi.h>
 
@@ -205,7 +206,13 @@ std::variant<InfFile, InfParseError> InfFile::parse(std::string_view input) {
     }
   }
 
+  // Sections by lower-case name, so merging repeats stays linear in the
+  // file's size; each remembers when it was last opened, which orders them.
   std::vector<RawSection> raw_sections;
+  std::vector<size_t> last_opened;
+  size_t opened_count = 0;
+  std::unordered_map<std::string, size_t> by_name;
+  RawSection* current = nullptr;
   for (const LogicalLine& line : logical_lines(physical)) {
     const std::string_view content = line.text;
     if (content.empty()) continue;
@@ -219,20 +226,28 @@ std::variant<InfFile, InfParseError> InfFile::parse(std::string_view input) {
       if (name.size() > kMaxSectionName) {
         return InfParseError{ERROR_SECTION_NAME_TOO_LONG, line.number};
       }
-      auto same = std::find_if(raw_sections.begin(), raw_sections.end(),
-                               [&](const RawSection& s) { return iequals(s.name, name); });
-      if (same == raw_sections.end()) {
+      // Lines of a repeated section join the first one; it becomes current
+      // and moves after the others.
+      const auto [found, added] = by_name.try_emplace(to_lower(name), raw_sections.size());
+      if (added) {
         raw_sections.push_back({std::string(name), {}});
-      } else {
-        // Lines of a repeated section join the first one; it becomes current.
-        RawSection moved = std::move(*same);
-        raw_sections.erase(same);
-        raw_sections.push_back(std::move(moved));
+        last_opened.push_back(0);
       }
+      last_opened[found->second] = ++opened_count;
+      current = &raw_sections[found->second];
       continue;
     }
-    if (raw_sections.empty()) return InfParseError{ERROR_EXPECTED_SECTION_NAME, line.number};
-    raw_sections.back().lines.push_back(split_line(content, line.number));
+    if (current == nullptr) return InfParseError{ERROR_EXPECTED_SECTION_NAME, line.number};
+    current->lines.push_back(split_line(content, line.number));
+  }
+  {
+    std::vector<size_t> order(raw_sections.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return last_opened[a] < last_opened[b]; });
+    std::vector<RawSection> ordered;
+    ordered.reserve(order.size());
+    for (const size_t i : order) ordered.push_back(std::move(raw_sections[i]));
+    raw_sections = std::move(ordered);
   }
 
   StringTable strings;
@@ -261,16 +276,15 @@ std::variant<InfFile, InfParseError> InfFile::parse(std::string_view input) {
       }
       section.lines.push_back(std::move(cooked));
     }
+    file.index_.emplace(to_lower(section.name), file.sections_.size());
     file.sections_.push_back(std::move(section));
   }
   return file;
 }
 
 size_t InfFile::section_index(std::string_view name) const {
-  for (size_t i = 0; i < sections_.size(); ++i) {
-    if (iequals(sections_[i].name, name)) return i;
-  }
-  return npos;
+  const auto found = index_.find(to_lower(name));
+  return found == index_.end() ? npos : found->second;
 }
 
 const InfSection* InfFile::section(std::string_view name) const {

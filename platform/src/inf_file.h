@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -50,6 +51,7 @@ class InfFile {
 
  private:
   std::vector<InfSection> sections_;
+  std::unordered_map<std::string, size_t> index_;  // lower-case name -> position
 };
 
 }  // namespace kelc::detail

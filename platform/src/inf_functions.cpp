@@ -90,7 +90,8 @@ BOOL copy_text(std::string_view text, LPSTR buffer, DWORD size, PDWORD required)
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  std::memcpy(buffer, text.data(), text.size());
+  // An absent field is an empty view with no data at all: nothing to copy.
+  if (!text.empty()) std::memcpy(buffer, text.data(), text.size());
   buffer[text.size()] = '\0';
   return TRUE;
 }

@@ -1,6 +1,7 @@
 #include "machine_db.h"
 
 #include <kelc/host.h>
+#include <kelc/socket_access.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -9,6 +10,8 @@
 #include <cerrno>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace kelc::detail {
@@ -96,9 +99,39 @@ class SetupLock {
   int fd_ = -1;
 };
 
+thread_local bool registry_waits = true;
+
+std::string single_text(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  std::string text;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+    if (const auto* t = sqlite3_column_text(statement, 0)) text = reinterpret_cast<const char*>(t);
+  }
+  sqlite3_finalize(statement);
+  return text;
+}
+
+bool in_wal_mode(sqlite3* db) { return single_text(db, "PRAGMA journal_mode") == "wal"; }
+
+// Every table and index the schema creates exists, and the root keys are in
+// place: then setting up has nothing to do. Read from kSchema itself, so a
+// table added there is made on databases that predate it.
+bool has_schema(sqlite3* db) {
+  const std::string_view schema = kSchema;
+  for (const std::string_view marker : {"CREATE TABLE IF NOT EXISTS ", "CREATE INDEX IF NOT EXISTS "}) {
+    for (size_t at = schema.find(marker); at != std::string_view::npos; at = schema.find(marker, at + 1)) {
+      const size_t start = at + marker.size();
+      const std::string name(schema.substr(start, schema.find_first_of("( \n", start) - start));
+      const std::string query = "SELECT count(*) FROM sqlite_master WHERE name = '" + name + "'";
+      if (single_text(db, query.c_str()) != "1") return false;
+    }
+  }
+  return single_text(db, "SELECT count(*) FROM reg_keys WHERE id IN (1, 2, 3)") == "3";
+}
+
 sqlite3* open_database(const std::filesystem::path& root) {
   std::error_code ec;
-  std::filesystem::create_directories(root, ec);
+  create_folders(root, ec);
   SetupLock setup(root);
   sqlite3* db = nullptr;
   const std::string file = (root / "registry.db").native();
@@ -108,10 +141,13 @@ sqlite3* open_database(const std::filesystem::path& root) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  bool ready = execute(db, "PRAGMA journal_mode=WAL") && execute(db, "PRAGMA synchronous=NORMAL");
-  if (ready) {
+  // A database that is set up already is only read here: a process that
+  // merely reads the registry never needs the write lock another may hold.
+  bool ready = execute(db, "PRAGMA synchronous=NORMAL");
+  if (ready && !(in_wal_mode(db) && has_schema(db))) {
+    ready = execute(db, "PRAGMA journal_mode=WAL");
     WriteTransaction transaction(db);
-    ready = transaction.ok() && execute(db, kSchema) && transaction.commit();
+    ready = ready && transaction.ok() && execute(db, kSchema) && transaction.commit();
   }
   if (!ready) {
     sqlite3_close_v2(db);
@@ -139,6 +175,12 @@ DbSession::DbSession() {
     if (c.db != nullptr) c.root = root.native();
   }
   db_ = c.db;
+  waits_ = registry_waits;
+  if (db_ != nullptr && !waits_) sqlite3_busy_timeout(db_, 0);
+}
+
+DbSession::~DbSession() {
+  if (db_ != nullptr && !waits_) sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) {
@@ -220,3 +262,10 @@ ReadTransaction::~ReadTransaction() {
 }
 
 }  // namespace kelc::detail
+
+namespace kelc {
+
+RegistryWithoutWaiting::RegistryWithoutWaiting() : previous_(detail::registry_waits) { detail::registry_waits = false; }
+RegistryWithoutWaiting::~RegistryWithoutWaiting() { detail::registry_waits = previous_; }
+
+}  // namespace kelc

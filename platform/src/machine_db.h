@@ -20,6 +20,7 @@ namespace kelc::detail {
 class DbSession {
  public:
   DbSession();
+  ~DbSession();
   DbSession(const DbSession&) = delete;
   DbSession& operator=(const DbSession&) = delete;
 
@@ -29,6 +30,7 @@ class DbSession {
  private:
   std::unique_lock<std::mutex> lock_;
   sqlite3* db_ = nullptr;
+  bool waits_ = true;  // false: this thread asked not to wait for other writers
 };
 
 class Statement {

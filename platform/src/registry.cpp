@@ -119,6 +119,12 @@ KELC_HOST_API LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, 
   return with_key(hKey, [&](DbSession& session, RegistryStore& store, KeyId key) -> LSTATUS {
     auto path = kelc::detail::split_key_path(lpSubKey);
     if (!path) return ERROR_INVALID_PARAMETER;
+    // A key that is there is only opened: no write lock needed for that.
+    if (const auto existing = store.find_key(key, *path)) {
+      *phkResult = new_key_handle(*existing);
+      if (lpdwDisposition != nullptr) *lpdwDisposition = REG_OPENED_EXISTING_KEY;
+      return ERROR_SUCCESS;
+    }
     WriteTransaction transaction(session.db());
     if (!transaction.ok()) return ERROR_BUSY;
     bool created = false;

@@ -1,5 +1,6 @@
 // The machine root and Windows-shaped path resolution.
 #include <kelc/host.h>
+#include <kelc/socket_access.h>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -37,9 +38,11 @@ void set_machine_root(const fs::path& root) {
 }
 
 void prepare_machine_root(const fs::path& root) {
+  // Every folder the machine's programs make files and sockets in, made
+  // here with its mode: later makers find them and leave them as they are.
   for (const char* folder : {"c/WINDOWS/system32/drivers", "c/WINDOWS/inf", "run/dev", "run/emu",
-                             "run/pids", "emu"}) {
-    fs::create_directories(root / folder);
+                             "run/pids", "run/log", "run/win", "run/svc", "emu"}) {
+    create_folders(root / folder);
   }
 }
 

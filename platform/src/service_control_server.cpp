@@ -2,6 +2,7 @@
 // its socket.
 #include <kelc/host.h>
 #include <kelc/service_host.h>
+#include <kelc/socket_access.h>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -59,7 +60,7 @@ ServiceControlServer::ServiceControlServer(std::string_view service_name, Handle
     throw std::system_error(EINVAL, std::generic_category(), "not a service name");
   path_ = service_control_socket(service_name);
   std::error_code ec;
-  std::filesystem::create_directories(path_.parent_path(), ec);
+  create_folders(path_.parent_path(), ec);
   listener_ = detail::listen_seqpacket(path_);
   if (listener_ < 0)
     throw std::system_error(errno, std::generic_category(), "cannot serve " + path_.native());
@@ -74,6 +75,7 @@ bool ServiceControlServer::serve_one() {
   const int accepted = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
   if (accepted < 0) return false;
   const Connection connection(accepted);
+  if (!peer_is_trusted(connection.fd())) return false;
   if (!wait_readable(connection.fd(), kRequestWaitMs)) return false;
   detail::ServiceControlRequest request;
   const ssize_t size = ::recv(connection.fd(), &request, sizeof request, 0);

@@ -2,6 +2,7 @@
 
 #include <kelc/driver_image.h>
 #include <kelc/host.h>
+#include <kelc/socket_access.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -79,7 +80,7 @@ class ServiceLock {
   explicit ServiceLock(std::string_view name) {
     const fs::path folder = settled_root() / "run" / "svc";
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    create_folders(folder, ec);
     fd_ = Fd(::open((folder / (std::string(name) + ".lock")).c_str(),
                     O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (fd_) {
@@ -121,15 +122,8 @@ bool is_service_process(int pid) {
 bool write_pid_file(std::string_view name, int pid) {
   const fs::path file = pid_file(name);
   std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  const fs::path temporary = file.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << pid << '\n';
-    if (!out.flush()) return false;
-  }
-  fs::rename(temporary, file, ec);
-  return !ec;
+  create_folders(file.parent_path(), ec);
+  return write_file_atomically(file, std::to_string(pid) + "\n");
 }
 
 void remove_pid_file(std::string_view name) {
@@ -191,7 +185,7 @@ DWORD spawn(std::string_view name, const fs::path& program, const std::vector<st
   const fs::path root = settled_root();
   const fs::path log_dir = root / "run" / "log";
   std::error_code ec;
-  fs::create_directories(log_dir, ec);
+  create_folders(log_dir, ec);
   const fs::path log = log_dir / (std::string(name) + ".log");
 
   int fds[2];

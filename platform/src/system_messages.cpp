@@ -8,7 +8,7 @@ namespace kelc::detail {
 namespace {
 
 // The codes this host sets, and the common ones a caller may pass on.
-constexpr std::array<std::pair<DWORD, std::string_view>, 41> kMessages{{
+constexpr std::array<std::pair<DWORD, std::string_view>, 42> kMessages{{
     {0, "The operation completed successfully.\r\n"},
     {1, "Incorrect function.\r\n"},
     {2, "The system cannot find the file specified.\r\n"},
@@ -23,6 +23,7 @@ constexpr std::array<std::pair<DWORD, std::string_view>, 41> kMessages{{
     {55, "The specified network resource or device is no longer available.\r\n"},
     {87, "The parameter is incorrect.\r\n"},
     {109, "The pipe has been ended.\r\n"},
+    {121, "The semaphore timeout period has expired.\r\n"},
     {122, "The data area passed to a system call is too small.\r\n"},
     {123, "The filename, directory name, or volume label syntax is incorrect.\r\n"},
     {126, "The specified module could not be found.\r\n"},

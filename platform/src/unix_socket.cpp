@@ -1,7 +1,10 @@
 #include "unix_socket.h"
 
+#include <kelc/socket_access.h>
+
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -47,6 +50,8 @@ int listen_seqpacket(const std::filesystem::path& path) {
   ::unlink(path.c_str());
   const int result = with_address(path, [fd](const sockaddr_un& address) {
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return -1;
+    // Its mode, not the umask's; the servers check each peer besides.
+    if (::chmod(address.sun_path, kSocketMode) != 0) return -1;
     return ::listen(fd, SOMAXCONN);
   });
   if (result != 0) {

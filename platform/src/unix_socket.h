@@ -7,8 +7,9 @@
 
 namespace kelc::detail {
 
-// A listening SOCK_SEQPACKET socket at path (non-blocking, close-on-exec);
-// a leftover socket file there is replaced. -1 with errno on failure.
+// A listening SOCK_SEQPACKET socket at path (non-blocking, close-on-exec,
+// mode kSocketMode); a leftover socket file there is replaced. -1 with errno
+// on failure. Its server checks each peer (peer_is_trusted).
 int listen_seqpacket(const std::filesystem::path& path);
 // A non-blocking SOCK_SEQPACKET connection; -1 with errno on failure
 // (ECONNREFUSED / ENOENT: nobody serves the path; EAGAIN: its backlog is full).

@@ -1,5 +1,7 @@
 // WindowServer: a registered top-level window answering messages on its
 // socket.
+#include <kelc/socket_access.h>
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -128,6 +130,7 @@ bool WindowServer::serve_one() {
   const int accepted = ::accept4(state_->listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
   if (accepted < 0) return false;  // nobody waiting (EAGAIN) or the sender gave up
   Connection connection(accepted);
+  if (!peer_is_trusted(connection.fd())) return false;
   if (!wait_readable(connection.fd(), kRequestWaitMs)) return false;
 
   std::vector<uint8_t> message(sizeof(detail::WindowRequest) + detail::kMaxCopyData);

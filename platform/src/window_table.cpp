@@ -1,6 +1,7 @@
 #include "window_table.h"
 
 #include <kelc/host.h>
+#include <kelc/socket_access.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,7 +83,7 @@ int register_window_with(std::string_view class_name, std::string_view title,
     return -1;
   }
   std::error_code ec;
-  std::filesystem::create_directories(run_dir() / "win", ec);
+  create_folders(run_dir() / "win", ec);
   WriteTransaction transaction(session.db());
   if (!transaction.ok()) {
     errno = EBUSY;

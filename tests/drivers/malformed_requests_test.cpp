@@ -25,14 +25,6 @@ class MalformedRequests : public testing::Test {
   TestRoot root_{machine({{{"name", "USB_DEVICE0"}}})};
   DaemonProcess daemon_{root_, "usb"};
   std::filesystem::path socket_ = kelc::device_socket("NvtUsbMgr");
-
-  void expect_served(RawConnection& connection) {
-    ASSERT_TRUE(connection.send(request_message(kGetReportMode, {0}, 1)));
-    const auto answer = connection.receive();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->first.ok, 1u);
-    EXPECT_EQ(answer->second, Bytes{1});
-  }
 };
 
 TEST_F(MalformedRequests, FailWithAFittingErrorAndSpareTheConnection) {
@@ -72,7 +64,7 @@ TEST_F(MalformedRequests, FailWithAFittingErrorAndSpareTheConnection) {
     EXPECT_EQ(answer->first.bytes_returned, 0u);
     EXPECT_TRUE(answer->second.empty());
   }
-  expect_served(connection);
+  EXPECT_EQ(report_mode_on(connection), Bytes{1});
 }
 
 TEST_F(MalformedRequests, ClientsThatVanishMidRequestDoNotDisturbOthers) {
@@ -93,7 +85,7 @@ TEST_F(MalformedRequests, ClientsThatVanishMidRequestDoNotDisturbOthers) {
     RawConnection half(socket_);
     ::shutdown(half.fd(), SHUT_WR);
   }
-  expect_served(steady);
+  EXPECT_EQ(report_mode_on(steady), Bytes{1});
   ManagerClient another;
   ASSERT_TRUE(another.is_open());
   EXPECT_EQ(another.call(Request::GetReportMode, {0}, 1).out, Bytes{1});
@@ -121,7 +113,7 @@ TEST_F(MalformedRequests, StrangersAreTurnedAway) {
   if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "needs root to act as another user";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a stranger got an answer";
   RawConnection owner(socket_);
-  expect_served(owner);
+  EXPECT_EQ(report_mode_on(owner), Bytes{1});
 }
 
 }  // namespace

@@ -146,4 +146,25 @@ nlohmann::json control(const std::filesystem::path& root, std::string_view contr
   return nlohmann::json::parse(answer);
 }
 
+std::optional<Bytes> report_mode_on(RawConnection& connection) {
+  if (!connection.send(request_message(*kelapi::code_of(kelapi::Request::GetReportMode, kelapi::Numbering::Current),
+                                       {0}, 1)))
+    return std::nullopt;
+  const auto answer = connection.receive();
+  if (!answer || answer->first.ok != 1) return std::nullopt;
+  return answer->second;
+}
+
+std::optional<uint32_t> registry_dword(const std::string& key_path, const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  uint32_t value = 0;
+  DWORD size = sizeof(value);
+  DWORD type = 0;
+  const LSTATUS status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
+  return value;
+}
+
 }  // namespace drivers_test

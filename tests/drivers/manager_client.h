@@ -84,6 +84,13 @@ class RawConnection {
 Bytes request_message(uint32_t code, Bytes input, uint32_t out_capacity, uint32_t magic = kelc::wire::kRequestMagic,
                       std::optional<uint32_t> in_length = std::nullopt);
 
+// Asks for device 0's report mode on a raw connection: the answer's bytes
+// when it succeeded, nothing when the connection closed or the request failed.
+std::optional<Bytes> report_mode_on(RawConnection& connection);
+
+// A REG_DWORD under HKEY_LOCAL_MACHINE; nothing when missing or of another type.
+std::optional<uint32_t> registry_dword(const std::string& key_path, const char* name);
+
 // One request on a controller's control socket.
 nlohmann::json control(const std::filesystem::path& root, std::string_view controller, const nlohmann::json& request);
 

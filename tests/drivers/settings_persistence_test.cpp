@@ -21,18 +21,6 @@ struct Setting {
   Bytes expected;
 };
 
-std::optional<uint32_t> registry_dword(const std::string& key_path, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  uint32_t value = 0;
-  DWORD size = sizeof(value);
-  DWORD type = 0;
-  const LSTATUS status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-  RegCloseKey(key);
-  if (status != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
-  return value;
-}
-
 TEST(SettingsPersistence, SurviveARestart) {
   using R = Request;
   const std::vector<Setting> settings = {

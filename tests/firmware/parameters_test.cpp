@@ -5,7 +5,12 @@
 #include "fwemu/eeprom_file.h"
 #include "fwemu/factory_eeprom.h"
 
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace fwemu::test {
@@ -134,13 +139,64 @@ TEST_F(ControllerTest, StartingImageDependsOnTheStateFile) {
   restart(described);
   EXPECT_EQ(controller().eeprom_word(1), 0x0777);
 
-  // A damaged file is replaced: the description's words, or else the factory image.
-  std::ofstream(state_dir() / "eeprom.bin", std::ios::binary | std::ios::trunc) << "short";
-  restart(described);
-  EXPECT_EQ(controller().eeprom_word(1), 1);
-  std::ofstream(state_dir() / "eeprom.bin", std::ios::binary | std::ios::trunc) << std::string(130, 'x');
+}
+
+// A damaged state file is somebody's data gone wrong, not a missing one:
+// the controller refuses to start, names the file and the fault, and keeps it.
+TEST_F(ControllerTest, DamagedEepromFileIsRefusedAndKept) {
+  const auto path = state_dir() / "eeprom.bin";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* message;
+  };
+  auto sized = [&](std::size_t n) {
+    return [&, n] { std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(n, '\x34'); };
+  };
+  const std::vector<Case> cases{
+      {"empty", sized(0), "is 0 bytes long, not 128"},
+      {"short", sized(127), "is 127 bytes long, not 128"},
+      {"long", sized(129), "is 129 bytes long, not 128"},
+      {"double", sized(256), "is 256 bytes long, not 128"},
+      {"dangling link", [&] { std::filesystem::create_symlink(state_dir() / "gone.bin", path); },
+       "is a link to a file that does not exist"},
+      {"folder", [&] { std::filesystem::create_directory(path); }, "is a folder"},
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "is a FIFO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(state_dir());
+    std::filesystem::remove_all(path);
+    c.make();
+    const auto before = std::filesystem::symlink_status(path).type();
+    const auto size = std::filesystem::is_regular_file(path) ? std::filesystem::file_size(path) : 0;
+    try {
+      restart();
+      ADD_FAILURE() << "a damaged file was accepted";
+    } catch (const EepromFileError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(path.string()));
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), before) << "the damaged file was replaced";
+    if (std::filesystem::is_regular_file(path)) EXPECT_EQ(std::filesystem::file_size(path), size);
+  }
+  std::filesystem::remove_all(path);
   restart();
-  EXPECT_EQ(controller().eeprom(), factory_eeprom());
+  EXPECT_EQ(controller().eeprom(), factory_eeprom()) << "a missing file starts from the factory image";
+}
+
+// A writer killed between its write and its rename leaves a temporary behind;
+// the next start clears it, but never a live writer's.
+TEST_F(ControllerTest, StaleTemporariesAreRemovedAtStart) {
+  std::filesystem::create_directories(state_dir());
+  const auto dead = state_dir() / "eeprom.bin.tmp.2147483646";
+  const auto live = state_dir() / ("eeprom.bin.tmp." + std::to_string(::getppid()));
+  const auto other = state_dir() / "eeprom.bin.tmp.notapid";
+  for (const auto& p : {dead, live, other}) std::ofstream(p) << "x";
+  restart();
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_TRUE(std::filesystem::exists(other));
   EXPECT_EQ(file_bytes(state_dir() / "eeprom.bin").size(), 128u);
 }
 

@@ -117,6 +117,47 @@ TEST_F(InfReader, StringFieldsFollowTheSizeProtocol) {
   SetupCloseInfFile(inf);
 }
 
+// Field 0 of a keyless line of several fields is empty text; the caller's
+// buffer gets just the terminator.
+TEST_F(InfReader, KeylessLineHasAnEmptyFieldZero) {
+  HINF inf = open("[Version]\r\nSignature=\"$Windows NT$\"\r\n[Manufacturer]\r\n%Maker%, Velqor\r\na,b\r\n[Strings]\r\nMaker=Velqor\r\n");
+  ASSERT_NE(inf, INVALID_HANDLE_VALUE);
+  INFCONTEXT line;
+  ASSERT_TRUE(SetupFindFirstLineA(inf, "Manufacturer", nullptr, &line));
+  DWORD required = 99;
+  char text[8] = {'x', 'x'};
+  ASSERT_TRUE(SetupGetStringFieldA(&line, 0, text, sizeof text, &required));
+  EXPECT_EQ(required, 1u);
+  EXPECT_STREQ(text, "");
+  ASSERT_TRUE(SetupFindNextLine(&line, &line));
+  EXPECT_EQ(field(line, 0), "");
+  EXPECT_EQ(field(line, 2), "b");
+  SetupCloseInfFile(inf);
+}
+
+// Many sections, each named again later: every repeat joins its first
+// section, whose lines stay in file order, and lookups find each of them.
+TEST_F(InfReader, RepeatedSectionsMergeAcrossAManySectionFile) {
+  constexpr int kSections = 20000;
+  std::string text = "[Version]\r\nSignature=\"$Windows NT$\"\r\n";
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < kSections; ++i)
+      text += "[S" + std::to_string(i) + "]\r\nk" + std::to_string(pass) + "=" + std::to_string(i) + "\r\n";
+  HINF inf = open(text);
+  ASSERT_NE(inf, INVALID_HANDLE_VALUE);
+  for (const int i : {0, 1, kSections / 2, kSections - 1}) {
+    INFCONTEXT line;
+    const std::string name = "s" + std::to_string(i);
+    ASSERT_TRUE(SetupFindFirstLineA(inf, name.c_str(), nullptr, &line)) << name;
+    EXPECT_EQ(field(line, 0), "k0");
+    ASSERT_TRUE(SetupFindNextLine(&line, &line));
+    EXPECT_EQ(field(line, 0), "k1");
+    EXPECT_EQ(field(line, 1), std::to_string(i));
+    EXPECT_FALSE(SetupFindNextLine(&line, &line));
+  }
+  SetupCloseInfFile(inf);
+}
+
 struct BadInf {
   const char* name;
   std::string_view text;

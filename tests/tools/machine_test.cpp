@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <iterator>
+#include <map>
 
 namespace kelc::test {
 namespace {
@@ -138,6 +140,37 @@ TEST(LinkedMachine, UpRefusesARootThatIsAlreadyUp) {
     EXPECT_THAT(e.what(), HasSubstr("nvtmgrd-usb"));
   }
   EXPECT_TRUE(machine::status(m.root()).up());
+}
+
+// One manager killed: up again with the same description starts just that
+// one; another description is refused while anything still runs.
+TEST(LinkedMachine, UpCompletesAPartlyRunningMachine) {
+  TestMachine m;
+  std::ifstream in(m.root() / "run" / "machine.json");
+  const std::string running_json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto description = fwemu::parse_description(running_json);
+  std::map<std::string, int> before;
+  for (const auto& p : machine::status(m.root()).processes) before[p.name] = p.pid;
+  ASSERT_EQ(::kill(before.at("nvtmgrd-usb"), SIGKILL), 0);
+  ASSERT_EQ(::waitpid(before.at("nvtmgrd-usb"), nullptr, 0), before.at("nvtmgrd-usb"));
+
+  auto other = description;
+  other.controllers.pop_back();
+  try {
+    machine::up(m.root(), other, machine::own_bin_dir(), {.detach = false});
+    FAIL() << "a partly running machine was completed from another description";
+  } catch (const machine::MachineError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("runs another description"));
+  }
+
+  const auto running = machine::up(m.root(), description, machine::own_bin_dir(), {.detach = false});
+  std::map<std::string, int> after;
+  for (const auto& p : running) after[p.name] = p.pid;
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.at("nvtmgrd-rs232"), before.at("nvtmgrd-rs232")) << "a running manager was restarted";
+  EXPECT_NE(after.at("nvtmgrd-usb"), before.at("nvtmgrd-usb"));
+  EXPECT_TRUE(machine::status(m.root()).up());
+  for (const auto& c : description.controllers) EXPECT_TRUE(ask_model(c, false).answered) << c.name;
 }
 
 TEST(LinkedMachine, DownClearsWhatAKilledProgramLeftBehind) {

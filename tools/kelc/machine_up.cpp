@@ -84,7 +84,10 @@ const Command machine_up_command{
     "\n"
     "Without DESCRIPTION.json the built-in machine comes up: USB_DEVICE0\n"
     "(linked) and RS232_DEVICE0 on an emulated serial line as COM1.\n"
-    "A root whose machine is already up is refused: bring it down first.\n"
+    "A machine partly up (a program died) under the same description is\n"
+    "completed: the missing programs start, the running ones stay. A root\n"
+    "whose machine is wholly up, or up under another description, is refused:\n"
+    "bring it down first.\n"
     "\n"
     "Exit status: 0 all controllers answered, 1 failure or a silent\n"
     "controller, 2 bad arguments.\n",

@@ -39,9 +39,10 @@ uint64_t line_time_us(std::size_t bytes, uint32_t baud);
 class Controller {
  public:
   // state_dir holds eeprom.bin and frames.log (created when missing). A
-  // missing or damaged eeprom.bin starts from the description's words, or the
-  // factory image, and is written at once. Throws std::system_error when the
-  // state files cannot be created.
+  // missing eeprom.bin starts from the description's words, or the factory
+  // image, and is written at once; a damaged one is refused (EepromFileError,
+  // the file kept). Temporaries of killed writers are removed. Throws
+  // std::system_error when the state files cannot be created.
   Controller(ControllerDescription description, std::filesystem::path state_dir);
 
   const ControllerDescription& description() const { return description_; }

@@ -149,6 +149,23 @@ struct WindowsVersion {
 KELC_API WindowsVersion windows_version();
 KELC_API bool set_windows_version(const WindowsVersion& version);
 
+// ---- registry writes that never wait ---------------------------------------------
+// While one lives, this thread's registry calls fail at once with ERROR_BUSY
+// when another process holds the registry's write lock, instead of waiting
+// for it. For a thread that retries on its own schedule (the managers'
+// settings writer), so that its waiting never holds up the process's other
+// registry users.
+class KELC_API RegistryWithoutWaiting {
+ public:
+  RegistryWithoutWaiting();
+  ~RegistryWithoutWaiting();
+  RegistryWithoutWaiting(const RegistryWithoutWaiting&) = delete;
+  RegistryWithoutWaiting& operator=(const RegistryWithoutWaiting&) = delete;
+
+ private:
+  bool previous_;
+};
+
 // ---- services -------------------------------------------------------------------
 // Boots the machine's services: every driver service that starts with the
 // system (Start 0, 1 or 2) and every demand-start one a present device is

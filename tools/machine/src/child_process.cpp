@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include "kelc/machine.h"
+#include "kelc/socket_access.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -100,7 +101,7 @@ Launched launch(const LaunchSpec& spec) {
                        " does not exist (is it built?)");
 
   const fs::path log_dir = spec.root / "run" / "log";
-  fs::create_directories(log_dir);
+  kelc::create_folders(log_dir);
   result.log = log_dir / (spec.name + ".log");
 
   int pipe_fds[2];

@@ -4,6 +4,7 @@
 #include "desktop_checks.h"
 #include "pid_files.h"
 #include "kelc/host.h"
+#include "kelc/socket_access.h"
 #include "kelc/version_record.h"
 
 #include <windows.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -52,16 +54,6 @@ std::vector<fs::path> socket_files(const fs::path& root) {
   return out;
 }
 
-void write_file_atomically(const fs::path& path, const std::string& text) {
-  const fs::path temp = path.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::trunc | std::ios::binary);
-    out << text;
-    if (!out.flush()) throw MachineError("cannot write " + temp.string());
-  }
-  fs::rename(temp, path);
-}
-
 void check_socket_room(const fs::path& root) {
   // The longest socket path the machine serves must fit a sockaddr_un.
   const fs::path longest = root / "run" / "emu" / "RS232_DEVICE9.ctl";
@@ -76,7 +68,7 @@ void check_socket_room(const fs::path& root) {
 class MachineLock {
  public:
   explicit MachineLock(const fs::path& root) {
-    fs::create_directories(pid_dir(root));
+    kelc::create_folders(pid_dir(root));
     const fs::path file = pid_dir(root) / ".lock";
     fd_.reset(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (!fd_) throw MachineError("cannot open " + file.string());
@@ -244,6 +236,58 @@ std::vector<LaunchSpec> companion_for(const fs::path& root, const fwemu::Machine
   return {};
 }
 
+const PidRecord* find_record(const std::vector<PidRecord>& records, std::string_view name) {
+  const auto it = std::find_if(records.begin(), records.end(), [&](const PidRecord& r) { return r.name == name; });
+  return it == records.end() ? nullptr : &*it;
+}
+
+std::string listed_records(const std::vector<PidRecord>& records) {
+  std::string names;
+  for (const auto& r : records) names += (names.empty() ? "" : ", ") + r.name + " (pid " + std::to_string(r.pid) + ")";
+  return names;
+}
+
+std::optional<std::string> running_description_json(const fs::path& root) {
+  std::ifstream in(root / "run" / "machine.json");
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    return fwemu::to_json(fwemu::parse_description(text.str()));
+  } catch (const fwemu::DescriptionError&) {
+    return std::nullopt;
+  }
+}
+
+// A machine that is partly up (a program died or was killed) is completed:
+// the programs still running stay, the missing ones are started. Only the
+// same description can complete it, and a machine that is wholly up is
+// refused. A serial emulator that starts again makes a new line, so an RS232
+// manager still holding the old one is restarted with it. Returns the
+// records of the programs that keep running.
+std::vector<PidRecord> keep_for_completion(const fs::path& root, const fwemu::MachineDescription& description,
+                                           const fs::path& bin_dir, std::vector<PidRecord> live) {
+  if (running_description_json(root) != fwemu::to_json(description))
+    throw MachineError("the machine at " + root.string() + " runs another description: " + listed_records(live) +
+                       "; bring it down first (kelc machine down)");
+  std::vector<LaunchSpec> wanted = emulators_for(root, description, bin_dir, true);
+  const bool emulator_missing =
+      std::any_of(wanted.begin(), wanted.end(), [&](const LaunchSpec& s) { return !find_record(live, s.name); });
+  for (auto& group : {managers_for(root, description, bin_dir, true), companion_for(root, description, bin_dir, true)})
+    wanted.insert(wanted.end(), group.begin(), group.end());
+  if (std::all_of(wanted.begin(), wanted.end(), [&](const LaunchSpec& s) { return find_record(live, s.name); }))
+    throw MachineError("the machine at " + root.string() + " is already up: " + listed_records(live) +
+                       "; bring it down first (kelc machine down)");
+  if (emulator_missing) {
+    if (const PidRecord* manager = find_record(live, "nvtmgrd-rs232")) {
+      stop_processes({manager->pid});
+      remove_pid_file(root, manager->name);
+      live.erase(live.begin() + (manager - live.data()));
+    }
+  }
+  return live;
+}
+
 }  // namespace
 
 bool MachineStatus::up() const {
@@ -259,14 +303,9 @@ std::vector<ProcessInfo> up(const fs::path& root_in, const fwemu::MachineDescrip
   check_socket_room(root);
   const MachineLock lock(root);
 
-  const auto live = live_records(root);
-  if (!live.empty()) {
-    std::string names;
-    for (const auto& r : live) names += (names.empty() ? "" : ", ") + r.name + " (pid " + std::to_string(r.pid) + ")";
-    throw MachineError("the machine at " + root.string() + " is already up: " + names +
-                       "; bring it down first (kelc machine down)");
-  }
   check_real_desktop(description);
+  auto live = live_records(root);
+  if (!live.empty()) live = keep_for_completion(root, description, bin_dir, std::move(live));
 
   kelc::prepare_machine_root(root);
   // The host writes the registry of this process's root.
@@ -275,15 +314,17 @@ std::vector<ProcessInfo> up(const fs::path& root_in, const fwemu::MachineDescrip
   if (!kelc::set_windows_version({static_cast<uint32_t>(version.major), static_cast<uint32_t>(version.minor),
                                   static_cast<uint32_t>(version.build), version.nt_platform}))
     throw MachineError("cannot record the Windows version in the registry of " + root.string());
-  fs::create_directories(root / "run" / "pids");
+  kelc::create_folders(root / "run" / "pids");
   set_clock_mode(root, description.virtual_clock);
-  write_file_atomically(root / "run" / "machine.json", fwemu::to_json(description));
+  if (!kelc::write_file_atomically(root / "run" / "machine.json", fwemu::to_json(description)))
+    throw MachineError("cannot write " + (root / "run" / "machine.json").string());
   prepare_real_desktop(description);
 
   std::vector<ProcessInfo> started;
   auto start_group = [&](const std::vector<LaunchSpec>& specs) {
     std::vector<Launched> group;
     for (const auto& spec : specs) {
+      if (find_record(live, spec.name)) continue;  // still running from before
       group.push_back(launch(spec));
       // Recorded at once, so a failure below (or a crash of ours) can still
       // be cleaned up by down.
@@ -312,7 +353,10 @@ std::vector<ProcessInfo> up(const fs::path& root_in, const fwemu::MachineDescrip
     for (const auto& p : started) remove_pid_file(root, p.name);
     throw;
   }
-  return started;
+  std::vector<ProcessInfo> running;
+  for (const auto& r : live) running.push_back({r.name, r.pid, true, root / "run" / "log" / (r.name + ".log")});
+  running.insert(running.end(), started.begin(), started.end());
+  return running;
 }
 
 std::vector<StoppedProcess> down(const fs::path& root_in) {

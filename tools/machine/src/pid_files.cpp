@@ -1,5 +1,7 @@
 #include "pid_files.h"
 
+#include "kelc/socket_access.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -13,15 +15,9 @@ namespace fs = std::filesystem;
 fs::path pid_dir(const fs::path& root) { return root / "run" / "pids"; }
 
 void write_pid_file(const fs::path& root, std::string_view name, int pid) {
-  fs::create_directories(pid_dir(root));
+  kelc::create_folders(pid_dir(root));
   const fs::path file = pid_dir(root) / (std::string(name) + ".pid");
-  const fs::path temp = pid_dir(root) / (std::string(name) + ".pid.tmp");
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << pid << '\n';
-    if (!out.flush()) throw std::runtime_error("cannot write " + temp.string());
-  }
-  fs::rename(temp, file);
+  if (!kelc::write_file_atomically(file, std::to_string(pid) + "\n")) throw std::runtime_error("cannot write " + file.string());
 }
 
 void remove_pid_file(const fs::path& root, std::string_view name) {

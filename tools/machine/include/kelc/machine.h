@@ -64,9 +64,12 @@ struct MachineStatus {
 // controller, then one nvtmgrd per interface that has controllers, then the
 // companion program or service the description names, each waited for until
 // it reports ready. This process is pointed at the root
-// (kelc::set_machine_root). A root whose machine is (even partly)
-// still running is refused; pid files of programs that died are cleared.
-// On failure everything started so far is stopped again.
+// (kelc::set_machine_root). A root whose machine is partly running (a
+// program died or was killed) under the same description is completed: only
+// the missing programs start (and an RS232 manager whose serial emulator
+// starts again). A machine wholly up, or up under another description, is
+// refused; pid files of programs that died are cleared. Returns every
+// program that runs. On failure everything started here is stopped again.
 std::vector<ProcessInfo> up(const std::filesystem::path& root,
                             const fwemu::MachineDescription& description,
                             const std::filesystem::path& bin_dir, const UpOptions& options = {});
