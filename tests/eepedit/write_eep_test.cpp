@@ -156,9 +156,11 @@ TEST_F(WriteEep, AControllerUnpluggedInTheMiddleOfAWriteNamesTheWordsWrittenAndN
   on_wait({});
 
   ASSERT_EQ(dialogs.messages.size(), 2u);
+  // Word 10 was stored, but its read-back was still on the line when the
+  // cable went: it is named as not confirmed.
   EXPECT_EQ(dialogs.messages[1].text,
             "Error Writing!!!\nThe controller is gone (no answer at word 11).\nWritten: words 01-10.\n"
-            "Not written: words 11-63.");
+            "Not confirmed: word 10.\nNot written: words 11-63.");
   EXPECT_EQ(dialogs.messages[1].buttons, Buttons::ok);
   machine->control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "none"}});
   const auto held = controller_eeprom();

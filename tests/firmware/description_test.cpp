@@ -107,7 +107,7 @@ TEST(Description, BadFieldsAreRefusedByName) {
 TEST(Description, KnownFieldsAndItsOwnOutputAreAccepted) {
   const auto d = parse_description(
       R"({"pointer":"none","desktop":"x11","controllers":[{"name":"RS232_DEVICE9","com":255,"capability":9999,
-          "baud":9600,"answer_ms":5,"device":"/dev/ttyUSB0","panel":{"display":16,"x_offset":-4095,"rotation":3}}]})");
+          "baud":9600,"answer_ms":5,"attach":"tty","device":"/dev/ttyUSB0","panel":{"display":16,"x_offset":-4095,"rotation":3}}]})");
   EXPECT_EQ(d.controllers.at(0).com_port, 255);
   EXPECT_EQ(d.controllers.at(0).device_number, 9);
   EXPECT_EQ(parse_description(to_json(d)).controllers.at(0).panel, d.controllers.at(0).panel);

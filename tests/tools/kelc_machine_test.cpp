@@ -95,13 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "COM1"},
         BadDescription{"ShortModel", R"({"controllers": [{"name": "USB_DEVICE0", "model": "ABC"}]})", "model"},
         BadDescription{"BaudTooLow", R"({"controllers": [{"name": "RS232_DEVICE0", "baud": 110}]})",
-                       "controllers[0]: field \"baud\" must be a whole number in 300..921600"},
+                       "field \"controllers[0].baud\" must lie in 300..921600"},
         BadDescription{"BaudAsText", R"({"controllers": [{"name": "USB_DEVICE0", "baud": "fast"}]})",
-                       "field \"baud\""},
+                       "field \"controllers[0].baud\" must be a whole number"},
         BadDescription{"AnswerTimeFraction", R"({"controllers": [{"name": "USB_DEVICE0", "answer_ms": 1.5}]})",
-                       "field \"answer_ms\" must be a whole number in 0..1000"},
+                       "field \"controllers[0].answer_ms\" must be a whole number"},
         BadDescription{"AnswerTimeTooLong", R"({"controllers": [{"name": "USB_DEVICE0", "answer_ms": 5000}]})",
-                       "field \"answer_ms\""}),
+                       "field \"controllers[0].answer_ms\" must lie in 0..1000"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(KelcMachine, MissingDescriptionFileIsNamed) {
