@@ -164,12 +164,12 @@ case ${1:-} in
     build build -DKELC_SANITIZE=OFF -DKELC_BUILD_GUI=ON -DKELC_BUILD_TESTS=ON -DKELC_BUILD_BENCH=ON
     prepare_desktop_tests
     run_tests build
-    # The sanitized pass covers everything below the windows (host, managers,
-    # emulator, library, protocol, tools, installers); the Qt programs' tests
-    # run in the plain pass, which keeps the whole run inside CI's budget.
-    build build-asan -DKELC_SANITIZE=ON -DKELC_BUILD_BENCH=OFF -DKELC_BUILD_GUI=OFF
+    # Everything again under the sanitizers, the windows included; the
+    # suppressions name the only leak let through, one of Qt's own.
+    build build-asan -DKELC_SANITIZE=ON -DKELC_BUILD_GUI=ON -DKELC_BUILD_TESTS=ON -DKELC_BUILD_BENCH=OFF
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
       UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+      LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0} \
       run_tests build-asan
     fuzz
     ;;
