@@ -187,7 +187,7 @@ void Form1::restore(const Snapshot& before) {
 // ---- Write EEP and Write Sel ------------------------------------------------------
 
 void Form1::Command7_Click() {
-  if (msg("Are you sure ??", Buttons::yes_no) != Answer::yes) return;
+  if (msg("Are you sure ??", qtkit::Buttons::yes_no) != qtkit::Answer::yes) return;
   Busy busy(*this);
   written_ = 1;
   if (m1_.rsmode != 0) {
@@ -294,7 +294,7 @@ void Form1::write_words(WordLine& line, WritePacing pacing, std::vector<int> wor
       msg(write_report(outcome));
       return;
     }
-    if (msg(write_report(outcome), Buttons::yes_no) != Answer::yes) return;
+    if (msg(write_report(outcome), qtkit::Buttons::yes_no) != qtkit::Answer::yes) return;
     words = outcome.to_write_again();
   }
 }
@@ -324,7 +324,7 @@ void Form1::Command4_Click() {
   Module1::buildcmd("MS");
   channel.write();
   Module1::waitms(200);
-  if (written_ != 0 && msg("Reset the controller ?", Buttons::yes_no) == Answer::yes) {
+  if (written_ != 0 && msg("Reset the controller ?", qtkit::Buttons::yes_no) == qtkit::Answer::yes) {
     Module1::buildcmd("R");
     channel.write();
     Module1::waitms(200);

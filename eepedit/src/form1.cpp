@@ -18,9 +18,9 @@
 #include <filesystem>
 
 #include <kelc/host.h>
+#include <qtkit/qt_wait_pump.h>
 
 #include "picture_box.h"
-#include "qt_wait_pump.h"
 
 namespace romsmith {
 namespace {
@@ -31,9 +31,9 @@ constexpr std::string_view kMarkerFile = "mkmk.mk";
 
 }  // namespace
 
-Form1::Form1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
+Form1::Form1(qtkit::Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
   setObjectName(QStringLiteral("Form1"));
-  reset_waits();
+  qtkit::reset_waits();
   build_controls();
 
   connect(Command1, &QPushButton::clicked, this, [this] { run([this] { Command1_Click(); }); });
@@ -89,7 +89,7 @@ void Form1::load() {
 void Form1::run(const std::function<void()>& handler) {
   try {
     handler();
-  } catch (const ProgramEnded&) {
+  } catch (const qtkit::ProgramEnded&) {
     // The window is gone; the operation ends here.
     m1_.close_left_open();
   } catch (const std::exception& error) {
@@ -97,7 +97,7 @@ void Form1::run(const std::function<void()>& handler) {
   }
 }
 
-Answer Form1::msg(std::string_view text, Buttons buttons) { return dialogs_.message(text, kCaption, buttons); }
+qtkit::Answer Form1::msg(std::string_view text, qtkit::Buttons buttons) { return dialogs_.message(text, kCaption, buttons); }
 
 bool Form1::marker_present() {
   std::error_code ec;
@@ -137,7 +137,7 @@ void Form1::closeEvent(QCloseEvent* event) {
       send_closing_frames();
     });
   }
-  end_waits();
+  qtkit::end_waits();
   event->accept();
 }
 

@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs.h"
+#include <qtkit/dialogs.h>
+
 #include "eeprom_image.h"
 #include "module1.h"
 #include "position_names.h"
@@ -44,7 +45,7 @@ inline constexpr int kCollapsedByPicture = 5800;
 
 class Form1 final : public QWidget {
  public:
-  explicit Form1(Dialogs& dialogs, QWidget* parent = nullptr);
+  explicit Form1(qtkit::Dialogs& dialogs, QWidget* parent = nullptr);
   ~Form1() override;
 
   // Shows the window at once and runs the load step inside it.
@@ -93,7 +94,7 @@ class Form1 final : public QWidget {
 
   // Runs a handler from an event; a wait that ends with the program stops it.
   void run(const std::function<void()>& handler);
-  Answer msg(std::string_view text, Buttons buttons = Buttons::ok);
+  qtkit::Answer msg(std::string_view text, qtkit::Buttons buttons = qtkit::Buttons::ok);
   static bool marker_present();
 
   // ---- EEPROM access ----
@@ -156,7 +157,7 @@ class Form1 final : public QWidget {
   // false: the direct serial line cannot be opened.
   bool chk();
 
-  Dialogs& dialogs_;
+  qtkit::Dialogs& dialogs_;
   Module1 m1_;
   SerialControl comm1_;
 

@@ -10,9 +10,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <qtkit/twips.h>
+
 #include "form1.h"
 #include "picture_box.h"
-#include "twips.h"
 
 namespace romsmith {
 namespace {
@@ -33,7 +34,7 @@ Widget* make(QWidget* parent, const char* name, Args&&... args) {
 }  // namespace
 
 void Form1::build_controls() {
-  const Twips t = Twips::of(*this);
+  const qtkit::Twips t = qtkit::Twips::of(*this);
   setWindowTitle(QStringLiteral("NVT  EEPROM Utility (63Position)   [ Version : 3.1 ]"));
   setFixedSize(t.px(kFormWidth), t.px(form_height_));
 
@@ -148,7 +149,7 @@ void Form1::build_controls() {
 
 void Form1::set_form_height(int twips) {
   form_height_ = twips;
-  const Twips t = Twips::of(*this);
+  const qtkit::Twips t = qtkit::Twips::of(*this);
   setFixedSize(t.px(kFormWidth), t.px(twips));
   // The collapsed heights count the caption bar, which this window's height
   // does not: the panel is hidden, not just cut off, so no sliver shows.

@@ -1,14 +1,15 @@
 // Romsmith, the EEPROM editor.
 #include <QApplication>
 
+#include <qtkit/qt_dialogs.h>
+#include <qtkit/qt_wait_pump.h>
+
 #include "form1.h"
-#include "qt_dialogs.h"
-#include "qt_wait_pump.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  romsmith::install_qt_wait_pump();
-  romsmith::QtDialogs dialogs;
+  qtkit::install_qt_wait_pump();
+  qtkit::QtDialogs dialogs;
   romsmith::Form1 form(dialogs);
   dialogs.set_owner(&form);
   form.start();

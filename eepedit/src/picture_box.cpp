@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "twips.h"
+#include <qtkit/twips.h>
 
 namespace romsmith {
 
@@ -32,7 +32,7 @@ void PictureBox::print(const QString& text) {
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {
-  const Twips twips = Twips::of(*this);
+  const qtkit::Twips twips = qtkit::Twips::of(*this);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, false);
   for (const DrawnMark& mark : marks_) {

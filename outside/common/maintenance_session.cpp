@@ -2,8 +2,9 @@
 
 #include <QApplication>
 
+#include <qtkit/qt_wait_pump.h>
+
 #include "qt_message_boxes.h"
-#include "qt_wait_pump.h"
 #include "user_messages.h"
 #include "window_start.h"
 
@@ -12,7 +13,7 @@ namespace outside {
 MaintenanceSession::MaintenanceSession(int& argc, char** argv, std::string title) {
   if (headless()) return;  // the waits use the host's plain Sleep
   app_ = std::make_unique<QApplication>(argc, argv);
-  install_qt_wait_pump();
+  qtkit::install_qt_wait_pump();
   install_qt_message_boxes();
   status_ = std::make_unique<QLabel>();
   status_->setWindowTitle(QString::fromStdString(title));

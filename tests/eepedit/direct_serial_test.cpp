@@ -49,7 +49,7 @@ TEST_F(DirectSerial, AWriteWithoutThePortIsReportedAndSendsNoWord) {
   load_other_image();
   const auto held_before = controller_eeprom("RS232_DEVICE0");
   tick_serial_box();
-  dialogs.answers = {Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes};
   click("Command7");
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_TRUE(dialogs.messages[1].text.starts_with("COM1 Open Error !!")) << dialogs.messages[1].text;
@@ -103,7 +103,7 @@ TEST_F(SerialLine, ReadsAndWritesTheEepromOnTheLineAndGivesThePortBack) {
   write_bytes(file("new.bin"), {bytes.begin(), bytes.end()});
   load_bin(file("new.bin"));
   clear_frames();
-  dialogs.answers = {Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes};
   click("Command7");
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Are you sure ??"});
   const auto held = controller_eeprom("RS232_DEVICE0");
@@ -119,7 +119,7 @@ TEST_F(SerialLine, ReadsAndWritesTheEepromOnTheLineAndGivesThePortBack) {
   // Leaving, the editor gives the port back: the driver reaches the
   // controller again with the closing frame.
   clear_frames();
-  dialogs.answers = {Answer::no};
+  dialogs.answers = {qtkit::Answer::no};
   click("Command4");
   const auto closing = received("RS232_DEVICE0");
   ASSERT_FALSE(closing.empty());
@@ -169,7 +169,7 @@ TEST_F(SerialLine, WriteSelOnTheLineWritesAgainTheWordsTheControllerRefused) {
     fault("RS232_DEVICE0", "nak", 1);
   });
   dialogs.clear();
-  dialogs.answers = {Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes};
   click("Command12");
   on_wait({});
   EXPECT_EQ(dialogs.texts(),

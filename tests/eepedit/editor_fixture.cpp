@@ -15,9 +15,9 @@
 #include <kelc/host.h>
 #include <nlohmann/json.hpp>
 #include <protocol/wait.h>
+#include <qtkit/qt_wait_pump.h>
 
 #include "image_files.h"
-#include "qt_wait_pump.h"
 
 namespace romsmith::test {
 
@@ -52,7 +52,7 @@ void EditorTest::SetUp() {
   fs::current_path(folder_);
   kelc::protocol::install_wait_pump([this](std::uint64_t deadline) {
     if (wait_hook_) wait_hook_();
-    qt_wait_pump(deadline);
+    qtkit::qt_wait_pump(deadline);
   });
   before_load();
 
@@ -69,7 +69,7 @@ void EditorTest::SetUp() {
 
 void EditorTest::TearDown() {
   form.reset();
-  install_qt_wait_pump();
+  qtkit::install_qt_wait_pump();
   fs::current_path(previous_folder_);
   machine.reset();
 }

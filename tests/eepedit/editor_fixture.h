@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include <scripted_dialogs.h>
 #include <test_machine.h>
 
 #include "eeprom_image.h"
 #include "form1.h"
-#include "scripted_dialogs.h"
 
 class QLabel;
 class QPushButton;
@@ -89,7 +89,7 @@ class EditorTest : public ::testing::Test {
   void on_wait(std::function<void()> hook) { wait_hook_ = std::move(hook); }
 
   std::unique_ptr<kelc::test::TestMachine> machine;
-  ScriptedDialogs dialogs;
+  qtkit::test::ScriptedDialogs dialogs;
   std::unique_ptr<Form1> form;
   // What the load step sent to each controller and showed.
   std::map<std::string, std::vector<std::string>> frames_at_load;

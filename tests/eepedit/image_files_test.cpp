@@ -190,7 +190,7 @@ TEST_F(ImageFiles, FilesThatAreNoImageAreRefusedAndChangeNothing) {
 }
 
 TEST_F(ImageFiles, LoadingBinKeepsTheWrittenFlag) {
-  dialogs.answers = {Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes};
   click("Command7");
   save_as(file("image"));
   load_from(file("image.bin"));
@@ -200,7 +200,7 @@ TEST_F(ImageFiles, LoadingBinKeepsTheWrittenFlag) {
 }
 
 TEST_F(ImageFiles, LoadingEepClearsTheWrittenFlag) {
-  dialogs.answers = {Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes};
   click("Command7");
   save_as(file("image"), Qt::ControlModifier);
   load_from(file("image.eep"), Qt::ControlModifier);

@@ -3,12 +3,12 @@
 
 #include <QApplication>
 
-#include "qt_wait_pump.h"
+#include <qtkit/qt_wait_pump.h>
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  romsmith::install_qt_wait_pump();
+  qtkit::install_qt_wait_pump();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -47,14 +47,14 @@ class WriteEep : public EditorTest {
 
 TEST_F(WriteEep, WritesEveryWordReadsEachBackAndTheControllerHoldsThem) {
   load_new_words();
-  dialogs.answers = {Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes};
   const std::uint64_t start = kelc::now_ms();
   click("Command7");
   const std::uint64_t took = kelc::now_ms() - start;
 
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "Are you sure ??");
-  EXPECT_EQ(dialogs.messages[0].buttons, Buttons::yes_no);
+  EXPECT_EQ(dialogs.messages[0].buttons, qtkit::Buttons::yes_no);
   std::vector<std::string> expected{"UT"};
   for (int i = 1; i <= 63; ++i)
     for (const std::string& frame : word_write(i, new_words()[i - 1])) expected.push_back(frame);
@@ -70,7 +70,7 @@ TEST_F(WriteEep, WritesEveryWordReadsEachBackAndTheControllerHoldsThem) {
 
 TEST_F(WriteEep, NoToTheQuestionChangesNothingNotEvenTheResetQuestion) {
   load_new_words();
-  dialogs.answers = {Answer::no};
+  dialogs.answers = {qtkit::Answer::no};
   click("Command7");
   EXPECT_TRUE(received().empty());
   EXPECT_EQ(controller_eeprom()[5], 0x12AB);
@@ -91,13 +91,13 @@ TEST_F(WriteEep, ExitAfterAReadOnlyAsksNoQuestion) {
 
 TEST_F(WriteEep, ExitAfterAWriteOffersTheReset) {
   load_new_words();
-  dialogs.answers = {Answer::yes, Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes, qtkit::Answer::yes};
   click("Command7");
   clear_frames();
   exit_window();
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_EQ(dialogs.messages[1].text, "Reset the controller ?");
-  EXPECT_EQ(dialogs.messages[1].buttons, Buttons::yes_no);
+  EXPECT_EQ(dialogs.messages[1].buttons, qtkit::Buttons::yes_no);
   EXPECT_EQ(received(), (std::vector<std::string>{"MS", "R"}));
 }
 
@@ -151,7 +151,7 @@ TEST_F(WriteEep, AControllerUnpluggedInTheMiddleOfAWriteNamesTheWordsWrittenAndN
       unplugged = true;
     }
   });
-  dialogs.answers = {Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes};
   click("Command7");
   on_wait({});
 
@@ -161,7 +161,7 @@ TEST_F(WriteEep, AControllerUnpluggedInTheMiddleOfAWriteNamesTheWordsWrittenAndN
   EXPECT_EQ(dialogs.messages[1].text,
             "Error Writing!!!\nThe controller is gone (no answer at word 11).\nWritten: words 01-10.\n"
             "Not confirmed: word 10.\nNot written: words 11-63.");
-  EXPECT_EQ(dialogs.messages[1].buttons, Buttons::ok);
+  EXPECT_EQ(dialogs.messages[1].buttons, qtkit::Buttons::ok);
   machine->control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "none"}});
   const auto held = controller_eeprom();
   for (int i = 1; i <= 63; ++i)
@@ -172,7 +172,7 @@ TEST_F(WriteEep, AControllerUnpluggedInTheMiddleOfAWriteNamesTheWordsWrittenAndN
 
   // Plugged in again, the next write completes the image.
   dialogs.clear();
-  dialogs.answers = {Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes};
   click("Command7");
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Are you sure ??"});
   const auto now_held = controller_eeprom();
@@ -194,7 +194,7 @@ TEST_P(WriteUnderFault, TheControllerEndsWithTheImage) {
   const FaultCase& c = GetParam();
   load_new_words();
   ASSERT_EQ(machine->control("USB_DEVICE0", c.fault)["ok"], true);
-  dialogs.answers = {Answer::yes, Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes, qtkit::Answer::yes};
   click("Command7");
   machine->control("USB_DEVICE0", {{"cmd", "fault"}, {"mode", "none"}});
 
@@ -230,13 +230,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WriteEep, NoToWritingAgainLeavesTheDifferingWordsAndSaysWhich) {
   load_new_words();
   fault("USB_DEVICE0", "nak", 3);  // UT, SP81, GP81
-  dialogs.answers = {Answer::yes, Answer::no};
+  dialogs.answers = {qtkit::Answer::yes, qtkit::Answer::no};
   click("Command7");
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_EQ(dialogs.messages[1].text,
             "Error Writing!!!\nThe controller holds other values than the image in word 01.\n"
             "Write these words again ?");
-  EXPECT_EQ(dialogs.messages[1].buttons, Buttons::yes_no);
+  EXPECT_EQ(dialogs.messages[1].buttons, qtkit::Buttons::yes_no);
   const auto held = controller_eeprom();
   EXPECT_EQ(held[1], sample_words()[0]);
   for (int i = 2; i <= 63; ++i) EXPECT_EQ(held[i], new_words()[i - 1]) << "word " << i;
@@ -260,7 +260,7 @@ TEST_F(WriteEep, WriteSelOnAControllerThatRefusesNamesTheWordsAndWritesThemAgain
   load_new_words();
   select_words({2, 50});
   fault("USB_DEVICE0", "nak", 3);  // UT, SP82, GP82
-  dialogs.answers = {Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes};
   click("Command12");
   EXPECT_EQ(dialogs.texts(),
             std::vector<std::string>{"Error Writing!!!\nThe controller holds other values than the image in word 02.\n"

@@ -15,11 +15,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <qtkit/qt_wait_pump.h>
+#include <scripted_dialogs.h>
 #include <test_machine.h>
 
 #include "form1.h"
-#include "qt_wait_pump.h"
-#include "scripted_dialogs.h"
 
 namespace {
 
@@ -63,11 +63,11 @@ double cpu_ms_of_machine(const fs::path& root) {
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  romsmith::install_qt_wait_pump();
+  qtkit::install_qt_wait_pump();
 
   kelc::test::TestMachine machine(R"({"virtual_clock": false, "controllers": [
     {"name": "USB_DEVICE0", "interface": "usb", "attach": "linked"}]})");
-  romsmith::test::ScriptedDialogs dialogs;
+  qtkit::test::ScriptedDialogs dialogs;
   romsmith::Form1 form(dialogs);
   form.show();
   QCoreApplication::processEvents();
@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
 
   // The UT wait, then 10 + 350 + 10 + 350 ms for each of the 63 words.
   constexpr double kWaits = 300 + 63 * (10 + 350 + 10 + 350);
-  dialogs.answers = {romsmith::Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes};
   auto* write = form.findChild<QPushButton*>(QStringLiteral("Command7"));
   const double cpu_before = cpu_ms_of_self();
   const double machine_before = cpu_ms_of_machine(machine.root());

@@ -25,7 +25,7 @@ TEST_F(Actions, SensitivityEntryIsWrittenOnceAndTheControllerResetOnce) {
   EXPECT_EQ(frames[1], "01 52 0D");
   EXPECT_EQ(commands().size(), 3u);  // and the report mode once more
   EXPECT_EQ(machine->control("USB_DEVICE0", {{"cmd", "eeprom"}})["words"][0x1C], 0x0380);
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 // The same on a real serial line (real time, 9600 baud): the reply comes
@@ -42,7 +42,7 @@ TEST_F(Actions, SensitivityEntryOnASerialControllerIsWrittenOnce) {
   const std::vector<std::string> sent = commands("RS232_DEVICE0");
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "SP9C0380"), 1);
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "R"), 1);
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(Actions, SensitivityChangeGivesUpSilentlyAfterTenAttemptsOfEachStep) {
@@ -54,7 +54,7 @@ TEST_F(Actions, SensitivityChangeGivesUpSilentlyAfterTenAttemptsOfEachStep) {
   const std::vector<std::string> sent = commands();
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "SP9C0180"), 10);
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "R"), 10);
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(Actions, SensitivitySendsNothingBeforeTheWindowIsArmed) {
@@ -83,7 +83,7 @@ TEST_F(Actions, ResetAndDefaultsRetryOnceAndReport) {
     SCOPED_TRACE(std::string(c.button) + " " + c.fault);
     window_.reset();
     machine.reset();
-    dialogs.boxes.clear();
+    dialogs.messages.clear();
     frmMain& window = start();
     window.cmdReset->setEnabled(true);
     window.cmdDefaults->setEnabled(true);
@@ -91,9 +91,9 @@ TEST_F(Actions, ResetAndDefaultsRetryOnceAndReport) {
     clear_frames();
     click(c.button);
     EXPECT_EQ(commands(), c.sent);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, c.message);
-    EXPECT_EQ(dialogs.boxes[0].caption, "Reset Function");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, c.message);
+    EXPECT_EQ(dialogs.messages[0].caption, "Reset Function");
     EXPECT_EQ(window.busy, 0);
   }
 }
@@ -105,7 +105,7 @@ TEST_F(Actions, ResetDoesNothingWhileBusy) {
   clear_frames();
   click("cmdReset");
   EXPECT_TRUE(commands().empty());
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(Actions, ConfirmWritesTheAdvanceParametersAndTheFlags) {
@@ -122,9 +122,9 @@ TEST_F(Actions, ConfirmWritesTheAdvanceParametersAndTheFlags) {
   // measure delay 100, noise 50, acceleration 150.
   EXPECT_EQ(commands(), (std::vector<std::string>{"SP011003", "SP030AFA", "SP050064", "SP011003", "PL", "SP9F3296",
                                                   "ii", "GP98", "SP980006"}));
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, "Update OK");
-  EXPECT_EQ(dialogs.boxes[0].caption, "");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Update OK");
+  EXPECT_EQ(dialogs.messages[0].caption, "");
   EXPECT_EQ(window.fixpending, 0);
 }
 

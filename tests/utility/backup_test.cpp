@@ -48,7 +48,7 @@ TEST_F(StartupBackup, FirstStartWritesTheFactoryCopyFromTheController) {
   up();
   frmMain& window = start();
   ASSERT_FALSE(window.ended());
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
   ASSERT_TRUE(fs::exists(folder / "eepdef.eep"));
   EXPECT_FALSE(fs::exists(folder / "usrdef.eep"));
   const std::vector<std::string> lines = crlf_lines(file_text(folder / "eepdef.eep"));
@@ -137,7 +137,7 @@ TEST_F(Backup, AllDefaultsGiveTheChecksum2025) {
   standing_reply("GP", std::string("\x01") + "0000\r");
   frmMain& window = window_on_stand_in();
   window.module1.rdeep();
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
   std::string expected = std::string(kFirstLine) + "\r\n";
   for (int k = 0; k < 35; ++k) expected += " 0  0 \r\n";
   for (const char* value : {" 1 ", " 0 ", " 1 ", " 1000 ", " 0 ", " 6 ", " 6 ", " 0 ", " 0 ", " 0 ", " 0 ", " 1000 ",
@@ -167,7 +167,7 @@ TEST_F(Backup, ErrorsInARowEndTheReadingAndAGoodReplyStartsTheCountAgain) {
     reset();
     standing_reply("GP", good_word);
     for (const std::string& bytes : c.replies) reply("GP", bytes);
-    dialogs.boxes.clear();
+    dialogs.messages.clear();
     fs::remove(folder / "eepdef.eep");
     frmMain& window = window_on_stand_in();
     window.module1.rdeep();
@@ -181,7 +181,7 @@ TEST_F(Backup, ErrorsInARowEndTheReadingAndAGoodReplyStartsTheCountAgain) {
       EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Error Reading!!!"});
       continue;
     }
-    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
     const std::vector<std::string> lines = backup_lines();
     ASSERT_EQ(lines.size(), 52u);
     for (std::size_t i = 0; i < c.replies.size(); ++i)
@@ -252,9 +252,9 @@ TEST_F(Backup, LaterBackupsReplaceTheUserCopyAndAFailedOneLeavesItAsItWas) {
     const FileSizeLimit full(16);
     window.module1.rdeep();
   }
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_NE(dialogs.boxes[0].text.find("was not written"), std::string::npos) << dialogs.boxes[0].text;
-  EXPECT_NE(dialogs.boxes[0].text.find("usrdef.eep"), std::string::npos);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].text.find("was not written"), std::string::npos) << dialogs.messages[0].text;
+  EXPECT_NE(dialogs.messages[0].text.find("usrdef.eep"), std::string::npos);
   EXPECT_EQ(file_text(folder / "usrdef.eep"), "the last backup\r\n");
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
@@ -278,14 +278,14 @@ TEST_F(ReleasePort, AskedFirstThenThePortIsReleasedAndTheUtilityEnds) {
   ASSERT_EQ(window.module1.ctrlname, "RS232_DEVICE0");
   ASSERT_FALSE(window.Command5->isHidden());
   click("Command5");
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text,
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text,
             "Remove the Driver(Release Comport) and Exit program?\n\rRestart the computer will Re_Connected again !!");
-  EXPECT_EQ(dialogs.boxes[0].caption, "Remove the Driver and Release Comport");
-  EXPECT_EQ(dialogs.boxes[0].buttons, Buttons::yes_no);
+  EXPECT_EQ(dialogs.messages[0].caption, "Remove the Driver and Release Comport");
+  EXPECT_EQ(dialogs.messages[0].buttons, qtkit::Buttons::yes_no);
   EXPECT_FALSE(window.ended());  // answered No
 
-  dialogs.answers = {Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes};
   clear_frames("RS232_DEVICE0");
   click("Command5");
   EXPECT_TRUE(window.ended());

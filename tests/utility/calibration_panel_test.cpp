@@ -15,11 +15,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <qtkit/qt_dialogs.h>
+#include <qtkit/twips.h>
+
 #include "file_size_limit.h"
 #include "picture_box.h"
-#include "qt_dialogs.h"
 #include "readback_fixture.h"
-#include "twips.h"
 
 namespace panelora::test {
 namespace {
@@ -102,7 +103,7 @@ class CalibrationPanel : public PaneloraTest {
     return (folder / name).string();
   }
   void load(const std::string& path) {
-    dialogs.files.push_back(path);
+    dialogs.file_names.push_back(path);
     click("Command12");
   }
 };
@@ -113,9 +114,9 @@ TEST_F(CalibrationPanel, DiagnosticCapturesListsAndChartsTheControllersData) {
   clear_frames();
   click("Command4");
   EXPECT_EQ(commands(), (std::vector<std::string>{"CA", "QC", "GC"}));
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_FALSE(window.Frame6->isHidden());
-  EXPECT_EQ(window.Frame6->pos(), Twips::of(window).point(120, 480));
+  EXPECT_EQ(window.Frame6->pos(), qtkit::Twips::of(window).point(120, 480));
 
   const std::string reply = last_reply_to(*machine, "USB_DEVICE0", "01 47 43 0D");
   ASSERT_EQ(reply.size(), 258u);
@@ -219,7 +220,7 @@ TEST_F(CalibrationPanel, ThreeValueFileIsListedAndCharted) {
   window.Frame6->show();
   window.Command10->setEnabled(false);
   load(cal_file("three.cal", {"2,1", "300", "-5", "7", "1234"}));
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(list_lines(window), (std::vector<std::string>{"01-300  [12C]", "02--005  [FFFB]", "03-007  [07]"}));
   EXPECT_EQ(window.chart.count, 3);
   std::vector<std::string> point_labels;
@@ -255,7 +256,7 @@ TEST_F(CalibrationPanel, SavedFileLoadsBackTheSameData) {
   const CalCapture captured = window.calCapture;
   const std::vector<std::string> lines = list_lines(window);
   const std::string path = (folder / "round.cal").string();
-  dialogs.files.push_back(path);
+  dialogs.file_names.push_back(path);
   click("Command13");
   EXPECT_FALSE(window.Command13->isEnabled());
   EXPECT_EQ(file_text(path), cal_file_text(captured));
@@ -265,7 +266,7 @@ TEST_F(CalibrationPanel, SavedFileLoadsBackTheSameData) {
   EXPECT_EQ(window.calCapture.xCount, captured.xCount);
   EXPECT_EQ(window.calCapture.values, captured.values);
   EXPECT_EQ(list_lines(window), lines);
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(CalibrationPanel, ANameWithoutExtensionIsSavedAsCalAndLoadsBack) {
@@ -274,7 +275,7 @@ TEST_F(CalibrationPanel, ANameWithoutExtensionIsSavedAsCalAndLoadsBack) {
   const CalCapture captured = window.calCapture;
   for (const char* typed : {"cap1", "cap2.CAL", "cap3.txt"}) {
     SCOPED_TRACE(typed);
-    dialogs.files.push_back((folder / typed).string());
+    dialogs.file_names.push_back((folder / typed).string());
     click("Command13");
     window.Command13->setEnabled(true);
   }
@@ -286,12 +287,12 @@ TEST_F(CalibrationPanel, ANameWithoutExtensionIsSavedAsCalAndLoadsBack) {
   window.calCapture = CalCapture{};
   load((folder / "cap1.cal").string());
   EXPECT_EQ(window.calCapture.values, captured.values);
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 // The real file dialog: one filter, labelled once.
 TEST_F(CalibrationPanel, TheFileDialogsOfferOneCleanCalFilter) {
-  QtDialogs qt_dialogs;
+  qtkit::QtDialogs qt_dialogs;
   for (const bool saving : {true, false}) {
     QStringList filters;
     QTimer poll;
@@ -309,6 +310,25 @@ TEST_F(CalibrationPanel, TheFileDialogsOfferOneCleanCalFilter) {
   }
 }
 
+// A folder the system spells in UTF-8 opens as itself, as the names the
+// dialogs return are spelt.
+TEST_F(CalibrationPanel, TheFileDialogsOpenInAFolderWithAnAccentedName) {
+  const fs::path accented = folder / "Messwerte \u00e4";
+  fs::create_directories(accented);
+  qtkit::QtDialogs qt_dialogs;
+  std::string shown;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      shown = dialog->directory().absolutePath().toStdString();
+      dialog->reject();
+    }
+  });
+  poll.start(10);
+  EXPECT_EQ(qt_dialogs.open_file(accented.string(), "(*.cal) |*.cal"), "");
+  EXPECT_EQ(shown, accented.string());
+}
+
 TEST_F(CalibrationPanel, CancelledDialogsStillSetTheButtons) {
   frmMain& window = start_qxla();
   click("Command4");
@@ -319,7 +339,7 @@ TEST_F(CalibrationPanel, CancelledDialogsStillSetTheButtons) {
   ASSERT_FALSE(window.Command10->isEnabled());
   click("Command12");  // no file chosen
   EXPECT_TRUE(window.Command10->isEnabled());
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(CalibrationPanel, BadFilesAreReportedAndChangeNothing) {
@@ -340,14 +360,14 @@ TEST_F(CalibrationPanel, BadFilesAreReportedAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    dialogs.boxes.clear();
+    dialogs.messages.clear();
     const std::string path = (folder / c.name).string();
     if (!c.lines.empty()) write_file(c.name, c.lines);
     load(path);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_NE(dialogs.boxes[0].text.find(path), std::string::npos) << dialogs.boxes[0].text;
-    EXPECT_NE(dialogs.boxes[0].text.find(c.reason), std::string::npos) << dialogs.boxes[0].text;
-    EXPECT_EQ(dialogs.boxes[0].buttons, Buttons::ok);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].text.find(path), std::string::npos) << dialogs.messages[0].text;
+    EXPECT_NE(dialogs.messages[0].text.find(c.reason), std::string::npos) << dialogs.messages[0].text;
+    EXPECT_EQ(dialogs.messages[0].buttons, qtkit::Buttons::ok);
     EXPECT_EQ(window.calCapture.values, before.values);
     EXPECT_EQ(window.calCapture.xCount, before.xCount);
     EXPECT_EQ(list_lines(window), lines);
@@ -360,13 +380,13 @@ TEST_F(CalibrationPanel, SaveThatCannotBeWrittenLeavesTheOldFile) {
   click("Command4");
   const std::string path = cal_file("kept.cal", {" 1 ", " 0 ", " 5 "});
   const std::string old = file_text(path);
-  dialogs.files.push_back(path);
+  dialogs.file_names.push_back(path);
   {
     const FileSizeLimit full(16);
     click("Command13");
   }
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_NE(dialogs.boxes[0].text.find("was not saved"), std::string::npos) << dialogs.boxes[0].text;
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].text.find("was not saved"), std::string::npos) << dialogs.messages[0].text;
   EXPECT_EQ(file_text(path), old);
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
@@ -426,10 +446,10 @@ TEST_F(CaptureLengths, OneHundredBytesAreRefusedOneHundredAndOneDecoded) {
   EXPECT_EQ(window.List1->count(), 0);
   EXPECT_EQ(written(), (std::vector<std::string>{"CA", "QC", "GC"}));
 
-  dialogs.boxes.clear();
+  dialogs.messages.clear();
   reply("GC", full_gc_reply().substr(0, 101));
   window.Command16_Click();
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
   ASSERT_EQ(window.List1->count(), 84);
   EXPECT_EQ(window.List1->item(31)->text(), QStringLiteral("32-231  [E7]"));
   EXPECT_EQ(window.List1->item(32)->text(), QStringLiteral("33-000  [00]"));
@@ -441,7 +461,7 @@ TEST_F(CaptureLengths, ARestThatArrivesLaterFollowsTheFirstReadDirectly) {
   reply("GC", full_gc_reply());
   set("read_chunk", 200);  // the first read gets 200 bytes, the second 4 more
   window.Command16_Click();
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
   ASSERT_EQ(window.List1->count(), 84);
   for (int i = 0; i < 66; ++i)  // (204 - 5) / 3 whole values
     EXPECT_EQ(window.calCapture.values[static_cast<std::size_t>(i)], 200 + i) << i;

@@ -9,9 +9,10 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
+#include <qtkit/twips.h>
+
 #include "format_file.h"
 #include "panelora_fixture.h"
-#include "twips.h"
 
 namespace panelora::test {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(FormatFile, WithoutAFileTheDesignStaysAndTheFixedStepsRun) {
   EXPECT_TRUE(window.Command7->isHidden());
   EXPECT_TRUE(window.Command19->isHidden());
   EXPECT_TRUE(window.Option3[0]->isHidden());
-  EXPECT_EQ(window.Option3[1]->x(), Twips::of(window).px(1920));
+  EXPECT_EQ(window.Option3[1]->x(), qtkit::Twips::of(window).px(1920));
   EXPECT_TRUE(window.lblTitle->isHidden());
   EXPECT_EQ(window.lblTitle->font().pointSize(), 28);
   EXPECT_EQ(window.lblTitle->palette().color(QPalette::WindowText), QColor(60, 127, 60));

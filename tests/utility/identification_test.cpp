@@ -239,7 +239,7 @@ TEST_F(Switching, ClickOnAnotherControllerIdentifiesIt) {
   EXPECT_TRUE(window.grdDevices->isEnabled());
   EXPECT_TRUE(window.cmd2pts->isEnabled());
   EXPECT_FALSE(window.cmd5pts->isEnabled());
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(Switching, NothingHappensWhileBusyOnTheSameControllerOrAnEmptyRow) {

@@ -73,7 +73,7 @@ TEST_F(OutsidePrograms, CalibrationRunsGetTheControllerNameAndANormalWindow) {
     EXPECT_EQ(launch->show, "1");  // normal, with the focus
     EXPECT_TRUE(fs::equivalent(launch->cwd, folder));
   }
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_FALSE(window.ended());
 }
 
@@ -83,10 +83,10 @@ TEST_F(OutsidePrograms, MissingCalibrationProgramIsReportedAndNothingStarts) {
   place_stand_in(folder / "elsewhere", "linear.exe");  // not in the working folder
   click("cmd2pts");
   click("cmd9pts");
-  ASSERT_EQ(dialogs.boxes.size(), 2u);
-  EXPECT_EQ(dialogs.boxes[0].text, "Cali_3p.exe !?");
-  EXPECT_EQ(dialogs.boxes[1].text, "linear.exe !?");
-  EXPECT_EQ(dialogs.boxes[1].buttons, Buttons::ok_cancel);
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[0].text, "Cali_3p.exe !?");
+  EXPECT_EQ(dialogs.messages[1].text, "linear.exe !?");
+  EXPECT_EQ(dialogs.messages[1].buttons, qtkit::Buttons::ok_cancel);
   EXPECT_FALSE(launched(folder / "elsewhere", "linear.exe", 300));
 }
 
@@ -99,7 +99,7 @@ TEST_F(OutsidePrograms, DrawStartsTheFreeDrawingProgramMaximisedOnTheControllers
   ASSERT_TRUE(launch);
   EXPECT_EQ(launch->args, (std::vector<std::string>{window.programFolder.string() + "\\freedraw.exe", "-1"}));
   EXPECT_EQ(launch->show, "3");  // maximised, with the focus
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(OutsidePrograms, DrawWithoutTheProgramSaysSo) {
@@ -122,7 +122,7 @@ TEST_F(OutsidePrograms, BackupProgramStartsOnceAndTheUtilityRunsOn) {
   EXPECT_EQ(launch->show, "1");
   EXPECT_FALSE(window.Command7->isEnabled());
   EXPECT_FALSE(window.ended());
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 // Children of this process that have ended and were not reaped.

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include <scripted_dialogs.h>
 #include <test_machine.h>
 
 #include "frm_main.h"
-#include "scripted_dialogs.h"
 
 class QRadioButton;
 
@@ -90,7 +90,7 @@ class PaneloraTest : public ::testing::Test {
   void click(const char* button) const;
 
   std::optional<kelc::test::TestMachine> machine;
-  ScriptedDialogs dialogs;
+  qtkit::test::ScriptedDialogs dialogs;
   std::filesystem::path folder;
   std::unique_ptr<frmMain> window_;
 };

@@ -33,7 +33,7 @@ TEST_F(ParameterTab, ConfirmWritesTheBarsAndSaysUpdateOk) {
   frmMain& window = start_loaded();
   for (const auto& [bar, milliseconds] : {std::pair{50, 400}, std::pair{150, 1200}}) {
     SCOPED_TRACE(bar);
-    dialogs.boxes.clear();
+    dialogs.messages.clear();
     window.fixpending = 0;
     window.HScrRightClickTime->setValue(bar);
     window.HScroll1->setValue(4);
@@ -73,7 +73,7 @@ TEST_F(ParameterTab, ConfirmDoesNothingWhileAnotherOperationRuns) {
   window.busy = 1;
   clear_frames();
   click("Command6");
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_TRUE(commands().empty());
   EXPECT_EQ(window.fixpending, 0);
 }

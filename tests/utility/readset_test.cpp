@@ -6,9 +6,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include <qtkit/twips.h>
+
 #include "readback_fixture.h"
 #include "rounding.h"
-#include "twips.h"
 
 namespace panelora::test {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(Readset, BuzzerBarsTakeOnlyValuesInsideTheAcceptedWindow) {
 TEST_F(Readset, SoundTypePlacesTheOptions) {
   set("Get_Sound_Type", 1);
   frmMain& buzzer = read_back();
-  const Twips scale = Twips::of(buzzer);
+  const qtkit::Twips scale = qtkit::Twips::of(buzzer);
   EXPECT_TRUE(buzzer.Option4->isChecked());
   EXPECT_FALSE(buzzer.Frame5->isHidden());
   EXPECT_EQ(buzzer.Option4->pos(), scale.point(360, 720));

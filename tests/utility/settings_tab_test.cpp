@@ -13,10 +13,10 @@
 #include <kelapi/binding.h>
 #include <protocol/connection.h>
 
+#include <qtkit/twips.h>
 #include <run_program.h>
 
 #include "panelora_fixture.h"
-#include "twips.h"
 
 namespace panelora::test {
 namespace {
@@ -104,7 +104,7 @@ TEST_F(SettingsTab, ManualRightClickActsOnlyOnceLoaded) {
 
 TEST_F(SettingsTab, SoundModeSetsTheTypeAndLaysTheOptionsOut) {
   frmMain& window = start_armed();
-  const Twips tw = Twips::of(window);
+  const qtkit::Twips tw = qtkit::Twips::of(window);
   QTest::mouseClick(window.Option4, Qt::LeftButton);  // Buzzer
   QTest::mouseClick(window.Option1, Qt::LeftButton);  // Audio
   EXPECT_EQ(api::Get_Sound_Type(), 2);
@@ -156,20 +156,20 @@ TEST_F(SettingsTab, TouchModeOptionsActOnlyOnceArmed) {
 TEST_F(SettingsTab, DisableTouchPanelAsksFirst) {
   frmMain& window = start_armed();
   ASSERT_FALSE(window.Check5->isChecked());
-  dialogs.answers = {Answer::yes};
+  dialogs.answers = {qtkit::Answer::yes};
   tick(window.Check5);
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, "Are you sure to disable the touch panel !!!");
-  EXPECT_EQ(dialogs.boxes[0].buttons, Buttons::yes_no);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Are you sure to disable the touch panel !!!");
+  EXPECT_EQ(dialogs.messages[0].buttons, qtkit::Buttons::yes_no);
   EXPECT_NE(read_setting(api::GetReportStatus), 0);
 
   tick(window.Check5);  // unchecked: no question
-  EXPECT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(read_setting(api::GetReportStatus), 0);
 
-  dialogs.answers = {Answer::no};
+  dialogs.answers = {qtkit::Answer::no};
   tick(window.Check5);
-  EXPECT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.messages.size(), 2u);
   EXPECT_FALSE(window.Check5->isChecked());
   EXPECT_EQ(read_setting(api::GetReportStatus), 0);
 }
@@ -178,7 +178,7 @@ TEST_F(SettingsTab, DisableTouchPanelChangedOnAnotherTabSendsNothing) {
   frmMain& window = start_armed();
   window.tabMain->setCurrentIndex(0);
   window.Check5->setChecked(true);
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(read_setting(api::GetReportStatus), 0);
 
   // Nor before the window is armed.
@@ -186,7 +186,7 @@ TEST_F(SettingsTab, DisableTouchPanelChangedOnAnotherTabSendsNothing) {
   window.armed = 0;
   window.tabMain->setCurrentIndex(1);
   tick(window.Check5);
-  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(read_setting(api::GetReportStatus), 0);
 }
 

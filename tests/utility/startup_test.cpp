@@ -16,9 +16,10 @@
 
 #include <algorithm>
 
+#include <qtkit/twips.h>
+
 #include "panelora_fixture.h"
 #include "running_copy.h"
-#include "twips.h"
 
 namespace panelora::test {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(Startup, LoadStepFillsTheWindowFromTheController) {
   EXPECT_TRUE(window.Command7->isHidden());
   EXPECT_TRUE(window.Command19->isHidden());
   EXPECT_TRUE(window.Option3[0]->isHidden());
-  const Twips tw = Twips::of(window);
+  const qtkit::Twips tw = qtkit::Twips::of(window);
   EXPECT_EQ(window.Option3[1]->x(), tw.px(1920));
   EXPECT_EQ(window.Frame13->pos(), tw.point(120, 480));
   EXPECT_TRUE(window.tabMain->isTabEnabled(5));
@@ -130,10 +131,10 @@ TEST_F(Startup, StartupTimerArmsTheWindowOnce) {
 TEST_F(Startup, NoControllerShowsTheMessageAndEndsAtActivation) {
   up(R"({"virtual_clock": true, "controllers": []})");
   frmMain& window = start();
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, "No device was found");
-  EXPECT_EQ(dialogs.boxes[0].caption, "");
-  EXPECT_EQ(dialogs.boxes[0].buttons, Buttons::ok);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "No device was found");
+  EXPECT_EQ(dialogs.messages[0].caption, "");
+  EXPECT_EQ(dialogs.messages[0].buttons, qtkit::Buttons::ok);
   EXPECT_TRUE(window.ended());
   EXPECT_EQ(window.exitCode(), 1);
   EXPECT_EQ(GlobalFindAtomA(kInstanceName), 0);

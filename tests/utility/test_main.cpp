@@ -4,13 +4,13 @@
 
 #include <QApplication>
 
-#include "qt_wait_pump.h"
+#include <qtkit/qt_wait_pump.h>
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  panelora::install_qt_wait_pump();
+  qtkit::install_qt_wait_pump();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

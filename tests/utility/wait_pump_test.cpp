@@ -12,8 +12,9 @@
 
 #include <filesystem>
 
+#include <qtkit/qt_wait_pump.h>
+
 #include "panelora_fixture.h"
-#include "qt_wait_pump.h"
 
 namespace panelora::test {
 namespace {
@@ -29,10 +30,10 @@ class RealClockWait : public ::testing::Test {
     root_ = pattern;
     kelc::set_machine_root(root_);
     ASSERT_FALSE(kelc::virtual_clock_enabled());
-    reset_waits();
+    qtkit::reset_waits();
   }
   void TearDown() override {
-    reset_waits();
+    qtkit::reset_waits();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -49,11 +50,11 @@ TEST_F(RealClockWait, EventsAreHandledWhileTheWaitRuns) {
 }
 
 TEST_F(RealClockWait, AnEndedProgramLeavesTheWaitAtOnce) {
-  QTimer::singleShot(10, [] { end_waits(); });
+  QTimer::singleShot(10, [] { qtkit::end_waits(); });
   const uint64_t start = kelc::now_ms();
-  EXPECT_THROW(kelc::protocol::waitms(10000), ProgramEnded);
+  EXPECT_THROW(kelc::protocol::waitms(10000), qtkit::ProgramEnded);
   EXPECT_LT(kelc::now_ms() - start, 10000u);
-  EXPECT_THROW(kelc::protocol::waitms(1), ProgramEnded);  // and every later wait
+  EXPECT_THROW(kelc::protocol::waitms(1), qtkit::ProgramEnded);  // and every later wait
 }
 
 using EndDuringLoad = PaneloraTest;

@@ -18,11 +18,11 @@
 #include <protocol/exchange.h>
 #include <protocol/frames.h>
 #include <protocol/wait.h>
+#include <qtkit/twips.h>
 
 #include "frm_main.h"
 #include "picture_box.h"
 #include "text_file.h"
-#include "twips.h"
 
 namespace panelora {
 
@@ -92,7 +92,7 @@ void reset_chart(ChartLib& chart) {
 }  // namespace
 
 void frmMain::Command4_Click() {
-  Twips::of(*this).move(*Frame6, 120, 480);
+  qtkit::Twips::of(*this).move(*Frame6, 120, 480);
   Frame6->show();
   capture();
 }
@@ -119,10 +119,10 @@ void frmMain::capture() {
     waitms(500);
     channel.flush();
     buildcmd("QC");
-    if (!acknowledges_exactly(channel.send(100, 3))) dialogs.message(kCalibrationError, module1.boxtitle, Buttons::ok);
+    if (!acknowledges_exactly(channel.send(100, 3))) dialogs.message(kCalibrationError, module1.boxtitle, qtkit::Buttons::ok);
   }
 
-  Twips::of(*this).move(*Frame6, 120, 480);
+  qtkit::Twips::of(*this).move(*Frame6, 120, 480);
   Frame6->show();
   bool shown = false;
   {
@@ -146,7 +146,7 @@ void frmMain::capture() {
                            : 0;
     const auto received = std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(first + second));
     shown = decode_capture_reply(received, calCapture) == CaptureReply::decoded;
-    if (!shown) dialogs.message(kReadingError, module1.boxtitle, Buttons::ok);
+    if (!shown) dialogs.message(kReadingError, module1.boxtitle, qtkit::Buttons::ok);
   }
   P1->surface().clear();
   P1->refresh();
@@ -229,7 +229,7 @@ void frmMain::Command12_Click() {
       calCapture = *read.capture;
       showCapture();
     } else {
-      dialogs.message("\"" + name + "\" was not loaded: " + read.error, module1.boxtitle, Buttons::ok);
+      dialogs.message("\"" + name + "\" was not loaded: " + read.error, module1.boxtitle, qtkit::Buttons::ok);
     }
   }
   Command10->setEnabled(true);
@@ -242,7 +242,7 @@ void frmMain::Command13_Click() {
     // filter shows the file again.
     if (!std::filesystem::path(name).has_extension()) name += ".cal";
     if (const auto error = replace_file(name, cal_file_text(calCapture)))
-      dialogs.message("\"" + name + "\" was not saved: " + *error, module1.boxtitle, Buttons::ok);
+      dialogs.message("\"" + name + "\" was not saved: " + *error, module1.boxtitle, qtkit::Buttons::ok);
   }
   Command13->setEnabled(false);
 }

@@ -5,11 +5,11 @@
 
 namespace panelora {
 
-Answer ConsoleDialogs::message(std::string_view text, std::string_view caption, Buttons buttons) {
+qtkit::Answer ConsoleDialogs::message(std::string_view text, std::string_view caption, qtkit::Buttons buttons) {
   const std::string line = "Panelora: " + (caption.empty() ? std::string() : "[" + std::string(caption) + "] ") +
                            std::string(text) + "\n";
   std::fputs(line.c_str(), stderr);
-  return buttons == Buttons::yes_no ? Answer::no : Answer::ok;
+  return buttons == qtkit::Buttons::yes_no ? qtkit::Answer::no : qtkit::Answer::ok;
 }
 
 std::string ConsoleDialogs::open_file(std::string_view, std::string_view) { return {}; }

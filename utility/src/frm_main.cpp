@@ -17,8 +17,9 @@
 
 #include <algorithm>
 
+#include <qtkit/qt_wait_pump.h>
+
 #include "picture_box.h"
-#include "qt_wait_pump.h"
 
 namespace panelora {
 
@@ -26,9 +27,9 @@ namespace {
 constexpr int kStartupTimerMs = 5000;
 }
 
-frmMain::frmMain(Dialogs& dialogs_, std::filesystem::path folder_, QWidget* parent)
+frmMain::frmMain(qtkit::Dialogs& dialogs_, std::filesystem::path folder_, QWidget* parent)
     : QWidget(parent), module1(*this), dialogs(dialogs_), folder(std::move(folder_)), programFolder(folder) {
-  reset_waits();
+  qtkit::reset_waits();
   setObjectName(QStringLiteral("frmMain"));
   // Neither minimised nor maximised: a fixed dialog-like window.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -180,7 +181,7 @@ void frmMain::endProgram(int exit_code) {
   ended_ = true;
   exit_code_ = exit_code;
   Timer1->stop();
-  end_waits();
+  qtkit::end_waits();
   hide();
   emit programEnded(exit_code);
 }

@@ -16,12 +16,13 @@
 
 #include <windows.h>
 
+#include <qtkit/dialogs.h>
+#include <qtkit/qt_wait_pump.h>
+
 #include "calibration_data.h"
 #include "chart_lib.h"
-#include "dialogs.h"
 #include "module1.h"
 #include "program_start.h"
-#include "qt_wait_pump.h"
 #include "running_copy.h"
 
 class QCheckBox;
@@ -60,7 +61,7 @@ class frmMain : public QWidget {
 
  public:
   // folder: the working folder where the loose files are looked up.
-  frmMain(Dialogs& dialogs, std::filesystem::path folder, QWidget* parent = nullptr);
+  frmMain(qtkit::Dialogs& dialogs, std::filesystem::path folder, QWidget* parent = nullptr);
   ~frmMain() override;
 
   // ---- life of the window ----
@@ -152,7 +153,7 @@ class frmMain : public QWidget {
   ChartLib chart;
 
   Module1 module1;
-  Dialogs& dialogs;
+  qtkit::Dialogs& dialogs;
   const std::filesystem::path folder;
   // The utility's own folder: the free-drawing program, the backup files and
   // the start of the file dialogs. The working folder unless set.
@@ -311,7 +312,7 @@ class frmMain : public QWidget {
     if (ended_) return;
     try {
       handler();
-    } catch (const ProgramEnded&) {
+    } catch (const qtkit::ProgramEnded&) {
       // The program ended while this handler waited; nothing more to do.
     }
   }

@@ -15,8 +15,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <qtkit/twips.h>
+
 #include "picture_box.h"
-#include "twips.h"
 
 namespace panelora {
 namespace {
@@ -52,7 +53,7 @@ QFrame* make_panel(QWidget& parent, const char* name) {
 }  // namespace
 
 void frmMain::buildWindow() {
-  const Twips tw = Twips::of(*this);
+  const qtkit::Twips tw = qtkit::Twips::of(*this);
   designCaption = QStringLiteral("Panelora");
   setWindowTitle(designCaption);
   setFixedSize(tw.px(kFormWidth), tw.px(kFormHeight));
@@ -81,7 +82,7 @@ void frmMain::buildWindow() {
 }
 
 void frmMain::buildGeneralTab(QWidget& page) {
-  const Twips tw = Twips::of(*this);
+  const qtkit::Twips tw = qtkit::Twips::of(*this);
   page.setAutoFillBackground(true);
   QPalette dark = page.palette();
   dark.setColor(QPalette::Window, QColor(36, 44, 66));
@@ -137,7 +138,7 @@ ScrollBarRow frmMain::addBarRow(QWidget& page, const char* bar_name, const QStri
 }
 
 void frmMain::buildSettingsTab(QWidget& page) {
-  const Twips tw = Twips::of(*this);
+  const qtkit::Twips tw = qtkit::Twips::of(*this);
 
   Frame1 = make_frame(page, "Frame1", QStringLiteral("Touch Mode"));
   tw.place(*Frame1, 120, 120, 4920, 900);
@@ -232,7 +233,7 @@ void frmMain::buildSettingsTab(QWidget& page) {
 }
 
 void frmMain::buildParameterTab(QWidget& page) {
-  const Twips tw = Twips::of(*this);
+  const qtkit::Twips tw = qtkit::Twips::of(*this);
   Frame7 = make_frame(page, "Frame7", QStringLiteral("Touch Sensitivity"));
   tw.place(*Frame7, 120, 120, 3120, 2520);
   lstSensitivity = make<QListWidget>(*Frame7, "lstSensitivity");
@@ -264,7 +265,7 @@ void frmMain::buildParameterTab(QWidget& page) {
 }
 
 void frmMain::buildToolsTab(QWidget& page) {
-  const Twips tw = Twips::of(*this);
+  const qtkit::Twips tw = qtkit::Twips::of(*this);
   Command1 = make<QPushButton>(page, "Command1", QStringLiteral("Draw"));
   cmdReset = make<QPushButton>(page, "cmdReset", QStringLiteral("Reset"));
   cmdDefaults = make<QPushButton>(page, "cmdDefaults", QStringLiteral("Defaults"));
@@ -329,7 +330,7 @@ void frmMain::buildToolsTab(QWidget& page) {
 }
 
 void frmMain::layoutToolsForFamily1() {
-  const Twips tw = Twips::of(*this);
+  const qtkit::Twips tw = qtkit::Twips::of(*this);
   const std::array<QPushButton*, 3> buttons{Command1, cmdReset, cmdDefaults};
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const int top = 240 + static_cast<int>(i) * 840;
@@ -340,7 +341,7 @@ void frmMain::layoutToolsForFamily1() {
 }
 
 void frmMain::layoutToolsUnidentified() {
-  const Twips tw = Twips::of(*this);
+  const qtkit::Twips tw = qtkit::Twips::of(*this);
   const std::array<QPushButton*, 3> buttons{Command1, cmdReset, cmdDefaults};
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const int left = 240 + static_cast<int>(i) * 2640;
@@ -351,7 +352,7 @@ void frmMain::layoutToolsUnidentified() {
 }
 
 void frmMain::buildDeviceTab(QWidget& page) {
-  const Twips tw = Twips::of(*this);
+  const qtkit::Twips tw = qtkit::Twips::of(*this);
   lblActive = make<QLabel>(page, "lblActive", QStringLiteral("Active :"));
   tw.place(*lblActive, 240, 300, 960, 300);
   txtDevice = make<QLineEdit>(page, "txtDevice");
@@ -401,7 +402,7 @@ void frmMain::buildDeviceTab(QWidget& page) {
 }
 
 void frmMain::buildAdvanceTab(QWidget& page) {
-  const Twips tw = Twips::of(*this);
+  const qtkit::Twips tw = qtkit::Twips::of(*this);
   auto row = [&](const char* name, const QString& caption, const QString& low, const QString& high, int top,
                  int minimum, int maximum, int step, int value) {
     ScrollBarRow r = addBarRow(page, name, caption, low, high, minimum, maximum, step, value, 1);
@@ -445,7 +446,7 @@ void frmMain::buildAdvanceTab(QWidget& page) {
 }
 
 void frmMain::placeSoundOptions(bool buzzer) {
-  const Twips tw = Twips::of(*this);
+  const qtkit::Twips tw = qtkit::Twips::of(*this);
   if (buzzer) {
     tw.move(*Option4, 360, 720);
     tw.move(*Option1, 1800, 720);

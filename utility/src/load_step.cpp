@@ -20,12 +20,12 @@
 #include <protocol/exchange.h>
 #include <protocol/frames.h>
 #include <protocol/wait.h>
+#include <qtkit/twips.h>
 
 #include "frm_main.h"
 #include "parameter_backup.h"
 #include <kelapi/binding.h>
 #include "text_file.h"
-#include "twips.h"
 
 namespace panelora {
 
@@ -100,7 +100,7 @@ bool frmMain::singleInstanceGuard() {
 
 void frmMain::loadStep() {
   guarded([this] {
-    const Twips tw = Twips::of(*this);
+    const qtkit::Twips tw = qtkit::Twips::of(*this);
     show_picture(*picLoading, picture(folder, "pic02.jpg"));
     axisMax = 500;
     axisMin = 0;

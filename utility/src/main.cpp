@@ -12,10 +12,11 @@
 #include <filesystem>
 #include <memory>
 
+#include <qtkit/qt_dialogs.h>
+#include <qtkit/qt_wait_pump.h>
+
 #include "console_dialogs.h"
 #include "frm_main.h"
-#include "qt_dialogs.h"
-#include "qt_wait_pump.h"
 #include "snapshot.h"
 
 namespace {
@@ -51,17 +52,17 @@ int main(int argc, char* argv[]) {
   const bool headless = snapshot_dir != nullptr || QGuiApplication::platformName() == QStringLiteral("offscreen");
   const bool timing = std::getenv("PANELORA_TIMING") != nullptr;
 
-  std::unique_ptr<panelora::Dialogs> dialogs;
+  std::unique_ptr<qtkit::Dialogs> dialogs;
   if (headless) {
     dialogs = std::make_unique<panelora::ConsoleDialogs>();
   } else {
-    dialogs = std::make_unique<panelora::QtDialogs>();
+    dialogs = std::make_unique<qtkit::QtDialogs>();
   }
-  panelora::install_qt_wait_pump();
+  qtkit::install_qt_wait_pump();
 
   panelora::frmMain window(*dialogs, std::filesystem::current_path());
   window.programFolder = QCoreApplication::applicationDirPath().toStdString();
-  if (auto* on_screen = dynamic_cast<panelora::QtDialogs*>(dialogs.get())) on_screen->set_owner(&window);
+  if (auto* on_screen = dynamic_cast<qtkit::QtDialogs*>(dialogs.get())) on_screen->set_owner(&window);
   QObject::connect(&window, &panelora::frmMain::programEnded, &app, [](int code) { QCoreApplication::exit(code); });
   if (!window.singleInstanceGuard()) return 0;
 
@@ -74,7 +75,7 @@ int main(int argc, char* argv[]) {
     const Clock::time_point load_started = Clock::now();
     window.loadStep();
     if (timing) {
-      const panelora::WaitStatistics waits = panelora::wait_statistics();
+      const qtkit::WaitStatistics waits = qtkit::wait_statistics();
       std::fprintf(stderr,
                    "Panelora: load step %.1f ms, processor %.1f ms; %.1f ms in %ld waits used %.1f ms of "
                    "processor time\n",

@@ -19,13 +19,13 @@ const std::string& Module1::selectedController() const {
   return ctrlsel >= 1 && ctrlsel <= kMaxControllers ? ctrls[static_cast<std::size_t>(ctrlsel)] : none;
 }
 
-Answer Module1::showMessage(int index) {
-  return form_.dialogs.message(msgs[static_cast<std::size_t>(index)], boxtitle, Buttons::ok);
+qtkit::Answer Module1::showMessage(int index) {
+  return form_.dialogs.message(msgs[static_cast<std::size_t>(index)], boxtitle, qtkit::Buttons::ok);
 }
 
-Answer Module1::showMessage(int index, int title_index) {
+qtkit::Answer Module1::showMessage(int index, int title_index) {
   return form_.dialogs.message(msgs[static_cast<std::size_t>(index)], msgs[static_cast<std::size_t>(title_index)],
-                               Buttons::ok);
+                               qtkit::Buttons::ok);
 }
 
 // Held in 16 bits as the firmware always reported it; a text of higher

@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "dialogs.h"
+#include <qtkit/dialogs.h>
+
 #include "message_catalogue.h"
 
 namespace kelc::protocol {
@@ -62,8 +63,8 @@ class Module1 {
 
   // Message index as an OK box with the shared (empty) title, or with the
   // catalogue title given.
-  Answer showMessage(int index);
-  Answer showMessage(int index, int title_index);
+  qtkit::Answer showMessage(int index);
+  qtkit::Answer showMessage(int index, int title_index);
 
   // The firmware version number: the firmware text without its first
   // character, leading digits, held in 16 bits; 0 when there is no text.

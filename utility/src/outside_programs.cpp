@@ -26,11 +26,11 @@ std::string not_started(const std::string& program, const std::string& reason) {
 
 void frmMain::startCalibration(const char* file_name, const std::string& command_line, const char* missing_message) {
   if (!find_file(folder, file_name)) {
-    dialogs.message(missing_message, module1.boxtitle, Buttons::ok_cancel);
+    dialogs.message(missing_message, module1.boxtitle, qtkit::Buttons::ok_cancel);
     return;
   }
   if (const auto error = startedPrograms.start(command_line, folder, SW_SHOWNORMAL))
-    dialogs.message(not_started(file_name, *error), module1.boxtitle, Buttons::ok);
+    dialogs.message(not_started(file_name, *error), module1.boxtitle, qtkit::Buttons::ok);
 }
 
 void frmMain::cmd2pts_Click() { startCalibration("cali_3p.exe", "Cali_3p.exe " + module1.ctrlname, "Cali_3p.exe !?"); }
@@ -53,18 +53,18 @@ void frmMain::Command1_Click() {
   }
   if (display > kHighestPassableDisplay) {
     dialogs.message("freedraw.exe cannot be given display number " + std::to_string(display + 1), module1.boxtitle,
-                    Buttons::ok);
+                    qtkit::Buttons::ok);
     return;
   }
   if (!find_file(programFolder, "freedraw.exe")) {
-    dialogs.message("freedraw.exe !?", module1.boxtitle, Buttons::ok);
+    dialogs.message("freedraw.exe !?", module1.boxtitle, qtkit::Buttons::ok);
     return;
   }
   std::string program = programFolder.string() + "\\freedraw.exe";
   // A folder name with blanks in it stays one word of the command line.
   if (program.find(' ') != std::string::npos) program = "\"" + program + "\"";
   if (const auto error = startedPrograms.start(program + " -" + std::to_string(display + 1), folder, SW_SHOWMAXIMIZED))
-    dialogs.message(not_started("freedraw.exe", *error), module1.boxtitle, Buttons::ok);
+    dialogs.message(not_started("freedraw.exe", *error), module1.boxtitle, qtkit::Buttons::ok);
 }
 
 void frmMain::Command7_Click() {
@@ -72,7 +72,7 @@ void frmMain::Command7_Click() {
   Command7->setEnabled(false);
   // The controller to back up is the one the utility works with.
   if (const auto error = startedPrograms.start("eep_backup.exe " + module1.ctrlname, folder, SW_SHOWNORMAL))
-    dialogs.message(not_started("eep_backup.exe", *error), module1.boxtitle, Buttons::ok);
+    dialogs.message(not_started("eep_backup.exe", *error), module1.boxtitle, qtkit::Buttons::ok);
 }
 
 // The restore program takes the controller over: the utility ends at once,
@@ -81,7 +81,7 @@ void frmMain::Command19_Click() {
   if (!find_file(folder, "eep_restore.exe")) return;
   Command19->setEnabled(false);
   if (const auto error = startedPrograms.start("eep_restore.exe " + module1.ctrlname, folder, SW_SHOWNOACTIVATE)) {
-    dialogs.message(not_started("eep_restore.exe", *error), module1.boxtitle, Buttons::ok);
+    dialogs.message(not_started("eep_restore.exe", *error), module1.boxtitle, qtkit::Buttons::ok);
     return;
   }
   if (GlobalFindAtomA(kInstanceName) != 0) GlobalDeleteAtom(instatom);

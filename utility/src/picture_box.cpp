@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "twips.h"
+#include <qtkit/twips.h>
 
 namespace panelora {
 
@@ -14,7 +14,7 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 
 PictureSurface& PictureBox::surface() {
   if (!surface_) {
-    const Twips tw = Twips::of(*this);
+    const qtkit::Twips tw = qtkit::Twips::of(*this);
     const QScreen* display = screen();
     surface_ = std::make_unique<PictureSurface>(tw.twips(width()), tw.twips(height()), tw.pixelsPerTwip(),
                                                 display != nullptr ? display->logicalDotsPerInch() : 96.0);

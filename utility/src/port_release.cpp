@@ -9,7 +9,7 @@ namespace panelora {
 
 void frmMain::Command5_Click() {
   const MessageCatalogue& msgs = module1.msgs;
-  if (dialogs.message(msgs[12] + "\n\r" + msgs[13], msgs[14], Buttons::yes_no) != Answer::yes) return;
+  if (dialogs.message(msgs[12] + "\n\r" + msgs[13], msgs[14], qtkit::Buttons::yes_no) != qtkit::Answer::yes) return;
   {
     const kelc::protocol::Connection connection(module1.ctrlname);
     lastResult = kelapi::bound::CloseCOMPort(connection.handle());

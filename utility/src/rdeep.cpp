@@ -81,7 +81,7 @@ void Module1::rdeep() {
     kelapi::bound::ReopenCOMPort(h);
     settings = normalise(read_touch_settings(h));
     if (!connection.is_open()) {
-      form_.dialogs.message("NVT Handler Error! Please select the device again", boxtitle, Buttons::ok);
+      form_.dialogs.message("NVT Handler Error! Please select the device again", boxtitle, qtkit::Buttons::ok);
       return;
     }
     Channel channel(h);
@@ -101,13 +101,13 @@ void Module1::rdeep() {
     channel.flush();
   }
   if (!words) {
-    form_.dialogs.message("Error Reading!!!", boxtitle, Buttons::ok);
+    form_.dialogs.message("Error Reading!!!", boxtitle, qtkit::Buttons::ok);
     return;
   }
   const std::filesystem::path target = backup_target(form_.programFolder);
   if (const auto error = replace_file(target, backup_file_text(*words, settings)))
     form_.dialogs.message("The parameter backup was not written to " + target.string() + ": " + *error, boxtitle,
-                          Buttons::ok);
+                          qtkit::Buttons::ok);
 }
 
 }  // namespace panelora

@@ -10,10 +10,11 @@
 
 #include <functional>
 
+#include <qtkit/twips.h>
+
 #include "format_file.h"
 #include "frm_main.h"
 #include "module1.h"
-#include "twips.h"
 
 namespace panelora {
 
@@ -151,7 +152,7 @@ void Module1::rdfmt() {
   f.Command7->hide();
   f.Command19->hide();
   f.Option3[0]->hide();
-  const Twips tw = Twips::of(f);
+  const qtkit::Twips tw = qtkit::Twips::of(f);
   f.Option3[1]->move(tw.px(1920), f.Option3[1]->y());
   f.lblTitle->hide();
 }

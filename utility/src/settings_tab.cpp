@@ -54,7 +54,7 @@ void frmMain::Check5_Click() {
   const kelc::protocol::Connection connection(module1.ctrlname);
   if (!Check5->isChecked()) {
     lastResult = kelapi::bound::DisableTouchReport(connection.handle(), kTouchReportOn);
-  } else if (dialogs.message(module1.msgs[51], module1.boxtitle, Buttons::yes_no) == Answer::yes) {
+  } else if (dialogs.message(module1.msgs[51], module1.boxtitle, qtkit::Buttons::yes_no) == qtkit::Answer::yes) {
     lastResult = kelapi::bound::DisableTouchReport(connection.handle(), kTouchReportOff);
   } else {
     Check5->setChecked(false);  // runs this handler again, which keeps the panel reporting

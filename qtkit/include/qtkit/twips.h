@@ -1,5 +1,5 @@
-// The window is laid out in twips (1440 to the inch): 15 twips to the pixel
-// at 96 DPI, scaled with the screen's logical DPI.
+// Window layouts are designed in twips (1440 to the inch): 15 twips to the
+// pixel at 96 DPI, scaled with the screen's logical DPI.
 #pragma once
 
 #include <QPoint>
@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace romsmith {
+namespace qtkit {
 
 class Twips {
  public:
@@ -15,15 +15,22 @@ class Twips {
   // The scale of the screen the widget is on (96 DPI when there is none).
   static Twips of(const QWidget& widget);
 
+  // Whole pixels, rounded to the nearest.
   int px(double twips) const;
+  // Pixels unrounded, for drawing.
   double pxf(double twips) const { return twips * pixels_per_twip_; }
   QRect rect(int left, int top, int width, int height) const;
   QPoint point(int left, int top) const;
+  int twips(int pixels) const;
+  double pixelsPerTwip() const { return pixels_per_twip_; }
 
+  // Places a widget at a position and size given in twips.
   void place(QWidget& widget, int left, int top, int width, int height) const;
+  // Moves it, keeping its size.
+  void move(QWidget& widget, int left, int top) const;
 
  private:
   double pixels_per_twip_;
 };
 
-}  // namespace romsmith
+}  // namespace qtkit

@@ -1,11 +1,11 @@
 #include "scripted_dialogs.h"
 
-namespace romsmith::test {
+namespace qtkit::test {
 
 Answer ScriptedDialogs::message(std::string_view text, std::string_view caption, Buttons buttons) {
   messages.push_back({std::string(text), std::string(caption), buttons});
   if (buttons == Buttons::ok) return Answer::ok;
-  if (answers.empty()) return Answer::no;
+  if (answers.empty()) return buttons == Buttons::yes_no ? Answer::no : Answer::ok;
   const Answer answer = answers.front();
   answers.pop_front();
   return answer;
@@ -39,4 +39,4 @@ void ScriptedDialogs::clear() {
   beeps = 0;
 }
 
-}  // namespace romsmith::test
+}  // namespace qtkit::test

@@ -1,14 +1,21 @@
-#include "qt_dialogs.h"
+#include "qtkit/qt_dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 
-namespace panelora {
+namespace qtkit {
 namespace {
 
 QString from_single_byte(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A folder is a file name as the system spells it, as the chosen names come
+// back: local 8-bit text, so a folder once returned opens again.
+QString from_file_name(std::string_view name) {
+  return QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 // "(*.cal) |*.cal" -> "(*.cal)": a description that already shows the
@@ -53,15 +60,17 @@ Answer QtDialogs::message(std::string_view text, std::string_view caption, Butto
 }
 
 std::string QtDialogs::open_file(std::string_view initial_folder, std::string_view filter) {
-  return QFileDialog::getOpenFileName(owner_, {}, from_single_byte(initial_folder), name_filter(filter))
+  return QFileDialog::getOpenFileName(owner_, {}, from_file_name(initial_folder), name_filter(filter))
       .toLocal8Bit()
       .toStdString();
 }
 
 std::string QtDialogs::save_file(std::string_view initial_folder, std::string_view filter) {
-  return QFileDialog::getSaveFileName(owner_, {}, from_single_byte(initial_folder), name_filter(filter))
+  return QFileDialog::getSaveFileName(owner_, {}, from_file_name(initial_folder), name_filter(filter))
       .toLocal8Bit()
       .toStdString();
 }
 
-}  // namespace panelora
+void QtDialogs::beep() { QApplication::beep(); }
+
+}  // namespace qtkit

@@ -1,8 +1,11 @@
-// The pump the window program installs under waitms: the window keeps
-// handling its events while an exchange waits, and uses no processor time.
+// The pump a program with a window installs under the controller exchanges'
+// waits (waitms): the window keeps handling its events while an exchange
+// waits, and uses no processor time doing so.
 #pragma once
 
-namespace panelora {
+#include <cstdint>
+
+namespace qtkit {
 
 // Thrown out of a wait once the program has ended, so the operation that was
 // waiting stops at once instead of talking to the controller on. Every
@@ -12,6 +15,7 @@ struct ProgramEnded {};
 // Real clock: a QEventLoop runs until a timer fires at the deadline. Virtual
 // clock (tests): pending events are handled once and the clock is advanced
 // by the rest of the wait.
+void qt_wait_pump(std::uint64_t deadline_ms);
 void install_qt_wait_pump();
 
 // The program has ended: running waits return and throw ProgramEnded, and so
@@ -29,4 +33,4 @@ struct WaitStatistics {
 };
 WaitStatistics wait_statistics();
 
-}  // namespace panelora
+}  // namespace qtkit

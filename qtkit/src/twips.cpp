@@ -1,4 +1,4 @@
-#include "twips.h"
+#include "qtkit/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -6,14 +6,14 @@
 
 #include <cmath>
 
-namespace panelora {
+namespace qtkit {
 
 Twips Twips::of(const QWidget& widget) {
   const QScreen* screen = widget.screen() != nullptr ? widget.screen() : QGuiApplication::primaryScreen();
   return Twips(screen != nullptr ? screen->logicalDotsPerInch() : 96.0);
 }
 
-int Twips::px(int twips) const { return static_cast<int>(std::lround(twips * pixels_per_twip_)); }
+int Twips::px(double twips) const { return static_cast<int>(std::lround(twips * pixels_per_twip_)); }
 
 QRect Twips::rect(int left, int top, int width, int height) const {
   return {px(left), px(top), px(width), px(height)};
@@ -29,4 +29,4 @@ void Twips::place(QWidget& widget, int left, int top, int width, int height) con
 
 void Twips::move(QWidget& widget, int left, int top) const { widget.move(point(left, top)); }
 
-}  // namespace panelora
+}  // namespace qtkit

@@ -1,4 +1,4 @@
-#include "qt_wait_pump.h"
+#include "qtkit/qt_wait_pump.h"
 
 #include <kelc/host.h>
 #include <protocol/wait.h>
@@ -13,7 +13,7 @@
 #include <chrono>
 #include <vector>
 
-namespace panelora {
+namespace qtkit {
 namespace {
 
 bool ended = false;
@@ -47,7 +47,21 @@ class Measured {
   double start_processor_;
 };
 
-void pump(std::uint64_t deadline_ms) {
+void wait_for_timer(std::uint64_t milliseconds) {
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  timer.start(std::chrono::milliseconds(milliseconds));
+  running_loops.push_back(&loop);
+  loop.exec();
+  running_loops.erase(std::find(running_loops.begin(), running_loops.end(), &loop));
+}
+
+}  // namespace
+
+void qt_wait_pump(std::uint64_t deadline_ms) {
   if (ended) throw ProgramEnded{};
   const Measured measured;
   if (kelc::virtual_clock_enabled()) {
@@ -56,24 +70,12 @@ void pump(std::uint64_t deadline_ms) {
     if (now < deadline_ms) kelc::advance_ms(deadline_ms - now);
   } else {
     const std::uint64_t now = kelc::now_ms();
-    if (now < deadline_ms) {
-      QEventLoop loop;
-      QTimer timer;
-      timer.setSingleShot(true);
-      timer.setTimerType(Qt::PreciseTimer);
-      QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-      timer.start(std::chrono::milliseconds(deadline_ms - now));
-      running_loops.push_back(&loop);
-      loop.exec();
-      running_loops.erase(std::find(running_loops.begin(), running_loops.end(), &loop));
-    }
+    if (now < deadline_ms) wait_for_timer(deadline_ms - now);
   }
   if (ended) throw ProgramEnded{};
 }
 
-}  // namespace
-
-void install_qt_wait_pump() { kelc::protocol::install_wait_pump(pump); }
+void install_qt_wait_pump() { kelc::protocol::install_wait_pump(qt_wait_pump); }
 
 void end_waits() {
   ended = true;
@@ -86,4 +88,4 @@ bool waits_ended() { return ended; }
 
 WaitStatistics wait_statistics() { return statistics; }
 
-}  // namespace panelora
+}  // namespace qtkit

@@ -1,11 +1,12 @@
-// Message boxes and file dialogs on the screen, owned by the main window.
+// Message boxes, file dialogs and the beep on the screen, owned by the main
+// window.
 #pragma once
 
 #include "dialogs.h"
 
 class QWidget;
 
-namespace panelora {
+namespace qtkit {
 
 class QtDialogs final : public Dialogs {
  public:
@@ -15,9 +16,10 @@ class QtDialogs final : public Dialogs {
   Answer message(std::string_view text, std::string_view caption, Buttons buttons) override;
   std::string open_file(std::string_view initial_folder, std::string_view filter) override;
   std::string save_file(std::string_view initial_folder, std::string_view filter) override;
+  void beep() override;
 
  private:
   QWidget* owner_;
 };
 
-}  // namespace panelora
+}  // namespace qtkit

@@ -1,15 +1,15 @@
-// The tests' answerer behind the editor's dialog interface: it records every
-// message box (text, caption, buttons), file dialog and beep, and answers
-// from a script.
+// The tests' answerer behind the window programs' dialog interface: it
+// records every message box (text, caption, buttons), file dialog and beep,
+// and answers from a script.
 #pragma once
+
+#include <qtkit/dialogs.h>
 
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "dialogs.h"
-
-namespace romsmith::test {
+namespace qtkit::test {
 
 struct ShownMessage {
   std::string text;
@@ -25,7 +25,8 @@ struct FileQuestion {
 
 class ScriptedDialogs final : public Dialogs {
  public:
-  // Yes/No questions take the next scripted answer; with none left, No.
+  // A box with only OK gets OK. Any other takes the next scripted answer;
+  // with none left, a question gets No and OK/Cancel gets OK.
   std::deque<Answer> answers;
   // File dialogs take the next scripted name; with none left, cancelled.
   std::deque<std::string> file_names;
@@ -46,4 +47,4 @@ class ScriptedDialogs final : public Dialogs {
   std::string next_file(bool save, std::string_view folder, std::string_view filter);
 };
 
-}  // namespace romsmith::test
+}  // namespace qtkit::test
