@@ -11,6 +11,11 @@ PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libsq
           libx11-dev libxtst-dev libxrandr-dev libevdev-dev qt6-qpa-plugins xvfb x11-utils xdotool openbox
           clang libclang-rt-14-dev)
 JOBS=${JOBS:-$(nproc)}
+# ccache (when installed) shares compilations between clones and between
+# the build folders: paths inside the tree are hashed relative to it, and
+# precompiled headers are cached too.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 TEST_TIMEOUT=${TEST_TIMEOUT:-300}
 
 usage() {
