@@ -9,8 +9,8 @@
 #include "fuzz_support.h"
 #include "fwemu/eeprom_file.h"
 
-#include "../eepedit/src/image_files.h"
-#include "../outside/backup/backup_file.h"
+#include "backup_file.h"
+#include "image_files.h"
 #include "../utility/src/calibration_data.h"
 #include "../utility/src/format_file.h"
 #include "../utility/src/message_catalogue.h"
