@@ -6,6 +6,8 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -42,6 +44,12 @@ BenchMachine::~BenchMachine() {
 const BenchMachine& shared_machine() {
   static const BenchMachine machine;
   return machine;
+}
+
+int number_option(int argc, char** argv, const char* name, int fallback) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
+  return fallback;
 }
 
 }  // namespace kelc::bench

@@ -7,6 +7,10 @@
 
 namespace kelc::bench {
 
+// The number after NAME on the command line (--runs 5), or the fallback.
+int number_option(int argc, char** argv, const char* name, int fallback);
+
+
 inline constexpr const char* kLinkedUsb = R"({
   "virtual_clock": false,
   "controllers": [ { "name": "USB_DEVICE0", "attach": "linked" } ]

@@ -71,16 +71,10 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-int argument(int argc, char** argv, const char* name, int fallback) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
-  return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) try {
-  const int runs = argument(argc, argv, "--runs", 5);
+  const int runs = kelc::bench::number_option(argc, argv, "--runs", 5);
   const kelc::bench::BenchMachine machine(R"({"virtual_clock": false, "companion": "window",
       "controllers": [{"name": "RS232_DEVICE0", "attach": "serial", "com": 1}]})");
   const fs::path kelc = kelc::machine::own_bin_dir() / "kelc";

@@ -142,17 +142,11 @@ struct Placement {
   int server_cpu;
 };
 
-int argument(int argc, char** argv, const char* name, int fallback) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
-  return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) try {
-  const int blocks = argument(argc, argv, "--blocks", 31);
-  const int per_block = argument(argc, argv, "--per-block", 200);
+  const int blocks = kelc::bench::number_option(argc, argv, "--blocks", 31);
+  const int per_block = kelc::bench::number_option(argc, argv, "--per-block", 200);
   const auto& machine = kelc::bench::shared_machine();
   const pid_t manager = manager_pid(machine.root());
 

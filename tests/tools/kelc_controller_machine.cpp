@@ -29,12 +29,7 @@ void KelcControllerMachine::bring_up(const std::string& description) {
 void KelcControllerMachine::SetUp() { bring_up(kLinkedKelcMachine); }
 
 std::vector<std::string> KelcControllerMachine::frames(const std::string& controller) const {
-  const auto result = root.kelc({"frames", controller});
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  std::vector<std::string> lines;
-  std::istringstream in(result.out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return root.frames(controller);
 }
 
 void KelcControllerMachine::clear_frames(const std::string& controller) const {

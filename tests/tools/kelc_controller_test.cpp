@@ -43,14 +43,7 @@ class KelcOnLinkedMachine : public ::testing::Test {
       ASSERT_EQ(root.kelc({"frames", controller, "--clear"}).exit_code, 0);
   }
 
-  std::vector<std::string> frames(const std::string& controller) {
-    const auto result = root.kelc({"frames", controller});
-    EXPECT_EQ(result.exit_code, 0) << result.err;
-    std::vector<std::string> lines;
-    std::istringstream in(result.out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> frames(const std::string& controller) { return root.frames(controller); }
 
   ScratchRoot root;
 };

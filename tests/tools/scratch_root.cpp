@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -35,6 +37,15 @@ ScratchRoot::~ScratchRoot() {
 ProgramResult ScratchRoot::kelc(std::vector<std::string> args) const {
   args.insert(args.end(), {"--root", path_.string()});
   return run_program(program_path("kelc"), args);
+}
+
+std::vector<std::string> ScratchRoot::frames(const std::string& controller) const {
+  const auto result = kelc({"frames", controller});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::string> lines;
+  std::istringstream in(result.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 fs::path ScratchRoot::write_file(const std::string& name, const std::string& text) const {

@@ -22,6 +22,8 @@ class ScratchRoot {
   const std::filesystem::path& path() const { return path_; }
   // kelc ARGS --root ROOT
   ProgramResult kelc(std::vector<std::string> args) const;
+  // kelc frames CONTROLLER, a line each.
+  std::vector<std::string> frames(const std::string& controller) const;
   // A file beside the root (descriptions and the like).
   std::filesystem::path write_file(const std::string& name, const std::string& text) const;
   std::vector<int> recorded_pids() const;
